@@ -1,0 +1,10 @@
+// Boxes in the PC's line-drawing characters.
+#pragma once
+
+#include <cstdint>
+
+// Four sets of corner and edge characters: single, double, double
+// horizontal with single vertical, single horizontal with double vertical.
+extern const uint8_t box_chars[4][8];
+
+void box_draw(int r1, int c1, int r2, int c2, int style);

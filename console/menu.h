@@ -1,0 +1,22 @@
+// The light-bar menu.
+#pragma once
+
+#include <cstdint>
+
+#include "console/console.h"
+
+struct menu_item {
+    int16_t row, col;         // 1-based position of the item text
+    const char *text;
+    int16_t hot_key;          // low 8 bits compared; letters in upper case
+    const char *description;  // shown while the item is current; may be null
+};
+
+// The look of every menu; callers set them before menu_select.
+extern int16_t menu_fg, menu_bg;
+extern int16_t menu_hi_fg, menu_hi_bg;
+extern int16_t menu_desc_row, menu_desc_col, menu_desc_width;
+extern int16_t menu_desc_fg, menu_desc_bg;
+
+// Index of the chosen item, or -1 for Esc.
+int menu_select(const menu_item *const *items, key_hook *const *hooks);

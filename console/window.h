@@ -1,0 +1,8 @@
+// Saving and restoring the whole screen or a rectangle of it, straight
+// from and to video memory. dir 0 saves, any other value restores.
+#pragma once
+
+#include <cstdint>
+
+void scr_store(uint8_t *buf, int dir);  // buf: 4000 bytes
+void win_store(int r1, int c1, int r2, int c2, int dir, uint8_t *buf);

@@ -1,0 +1,206 @@
+// The script host. The program runs as a coroutine on a static stack of its
+// own (ucontext); waiting for a key with nothing typed swaps back to the test.
+#include "host/script.h"
+
+#include <ucontext.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/keyboard.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/common_interface_defs.h>
+#define SCRIPT_ASAN 1
+#endif
+
+namespace {
+
+alignas(64) std::array<unsigned char, 8 << 20> program_stack;
+ucontext_t test_ctx, program_ctx;
+enum class state { none, running, suspended, done } prog = state::none;
+void (*prog_fn)(void *) = nullptr;
+void *prog_arg = nullptr;
+
+const void *test_stack_bottom = nullptr;
+size_t test_stack_size = 0;
+
+// Keys typed by the test, given to the program one at a time.
+std::array<uint16_t, 4096> typed;
+size_t typed_head = 0, typed_count = 0;
+
+pc_datetime clock_now;
+int bells = 0;
+int terminated = -1;
+
+void to_program() {
+#ifdef SCRIPT_ASAN
+    void *fake = nullptr;
+    __sanitizer_start_switch_fiber(&fake, program_stack.data(), program_stack.size());
+#endif
+    prog = state::running;
+    swapcontext(&test_ctx, &program_ctx);
+#ifdef SCRIPT_ASAN
+    __sanitizer_finish_switch_fiber(fake, nullptr, nullptr);
+#endif
+}
+
+void to_test(state next) {
+    prog = next;
+#ifdef SCRIPT_ASAN
+    void *fake = nullptr;
+    __sanitizer_start_switch_fiber(next == state::done ? nullptr : &fake, test_stack_bottom,
+                                   test_stack_size);
+#endif
+    swapcontext(&program_ctx, &test_ctx);
+#ifdef SCRIPT_ASAN
+    __sanitizer_finish_switch_fiber(fake, &test_stack_bottom, &test_stack_size);
+#endif
+}
+
+void trampoline() {
+#ifdef SCRIPT_ASAN
+    __sanitizer_finish_switch_fiber(nullptr, &test_stack_bottom, &test_stack_size);
+#endif
+    prog_fn(prog_arg);
+    to_test(state::done);
+}
+
+void give_key(uint16_t code) {
+    uint8_t scan, ch;
+    key_code_event(code, scan, ch);
+    pc_key_event(scan, ch, false);
+    pc_key_event(scan, ch, true);
+}
+
+void host_idle() {
+    if (pc_key_events_pending() > 0 || pc_ticks_pending() > 0) return;
+    if (typed_count > 0) {
+        give_key(typed[typed_head]);
+        typed_head = (typed_head + 1) % typed.size();
+        --typed_count;
+        return;
+    }
+    if (prog == state::running) {
+        to_test(state::suspended);
+        return;
+    }
+    std::fprintf(stderr, "script host: the program waits for a key outside script_start\n");
+    std::abort();
+}
+
+void host_bell() { ++bells; }
+void host_now(pc_datetime &t) { t = clock_now; }
+
+void host_terminate(int status) {
+    terminated = status;
+    if (prog == state::running) to_test(state::done);
+}
+
+}  // namespace
+
+void script_power_on(const script_setup &setup) {
+    prog = state::none;
+    typed_head = typed_count = 0;
+    clock_now = setup.now;
+    bells = 0;
+    terminated = -1;
+    pc_host h;
+    h.idle = host_idle;
+    h.bell = host_bell;
+    h.now = host_now;
+    h.terminate = host_terminate;
+    pc_power_on(setup.mode, h);
+}
+
+void script_start_raw(void (*fn)(void *), void *ctx) {
+    prog_fn = fn;
+    prog_arg = ctx;
+#ifdef SCRIPT_ASAN
+    // An abandoned program leaves its frames' red zones behind.
+    ASAN_UNPOISON_MEMORY_REGION(program_stack.data(), program_stack.size());
+#endif
+    getcontext(&program_ctx);
+    program_ctx.uc_stack.ss_sp = program_stack.data();
+    program_ctx.uc_stack.ss_size = program_stack.size();
+    program_ctx.uc_link = nullptr;
+    makecontext(&program_ctx, trampoline, 0);
+    to_program();
+}
+
+void script_start(void (*fn)()) {
+    script_start_raw([](void *p) { reinterpret_cast<void (*)()>(p)(); }, reinterpret_cast<void *>(fn));
+}
+
+void script_run() {
+    if (prog == state::suspended) to_program();
+}
+
+bool script_done() { return prog == state::done; }
+int script_terminated() { return terminated; }
+
+void script_key(uint16_t code) {
+    if (typed_count == typed.size()) return;
+    typed[(typed_head + typed_count) % typed.size()] = code;
+    ++typed_count;
+}
+
+void script_type(const char *text) {
+    for (; *text; ++text) script_key(uint8_t(*text));
+}
+
+void script_paste(const char *text) {
+    for (; *text; ++text) give_key(uint8_t(*text));
+}
+
+void script_raw_key(uint8_t scan, uint8_t ch, bool release) { pc_key_event(scan, ch, release); }
+
+void script_ticks(unsigned n) {
+    for (unsigned i = 0; i < n; ++i) pc_timer_tick();
+    if (prog == state::suspended)
+        to_program();
+    else
+        pc_deliver();
+}
+
+void script_send(const char *text) {
+    script_type(text);
+    script_run();
+}
+
+void script_press(uint16_t code) {
+    script_key(code);
+    script_run();
+}
+
+std::string script_row(int row) {
+    const uint8_t *s = pc_screen() + (row - 1) * 160;
+    std::string out(80, ' ');
+    for (int c = 0; c < 80; ++c) out[size_t(c)] = char(s[c * 2]);
+    return out;
+}
+
+uint8_t script_char(int row, int col) { return pc_screen()[(row - 1) * 160 + (col - 1) * 2]; }
+uint8_t script_attr(int row, int col) { return pc_screen()[(row - 1) * 160 + (col - 1) * 2 + 1]; }
+
+std::string script_screen() {
+    std::string out;
+    for (int r = 1; r <= 25; ++r) {
+        out += script_row(r);
+        if (r < 25) out += '\n';
+    }
+    return out;
+}
+
+void script_cursor(int &row, int &col) {
+    pc_cursor(row, col);
+    ++row;
+    ++col;
+}
+
+int script_bells() { return bells; }
+void script_set_time(const pc_datetime &now) { clock_now = now; }
+
+void script_scan_of(uint16_t code, uint8_t &scan, uint8_t &ch) { key_code_event(code, scan, ch); }

@@ -1,0 +1,66 @@
+// The script host: a machine driven by a test, deterministically. The test
+// chooses the adapter, date and time, runs a piece of the program, types
+// keys, advances timer ticks and reads the screen back. No threads and no
+// sleeps: the program runs on a stack of its own and hands control back to
+// the test whenever it waits for a key that the test has not typed yet.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pc/pc.h"
+
+struct script_setup {
+    int mode = 3;  // 3 colour adapter, 7 monochrome adapter
+    pc_datetime now{1990, 3, 7, 3, 14, 5, 9, 0};
+};
+
+// Powers on a fresh machine. Any program still suspended is abandoned.
+void script_power_on(const script_setup &setup = {});
+
+// Starts `fn` on the program stack and runs it until it waits for a key
+// that has not been typed, or returns.
+void script_start_raw(void (*fn)(void *), void *ctx);
+template <class F>
+void script_start(F &fn) {
+    script_start_raw([](void *p) { (*static_cast<F *>(p))(); }, &fn);
+}
+void script_start(void (*fn)());
+
+// Resumes the program until it waits again with nothing typed, or returns.
+void script_run();
+// True once the started program has returned (or was terminated).
+bool script_done();
+// The status given to the machine's break handler, or -1.
+int script_terminated();
+
+// Typing. Keys go to the program one at a time, each when the program waits
+// for input, as a person types after seeing the screen. Each key is a press
+// and a release. script_key takes a key code: a character, or 0F00h | scan.
+void script_type(const char *text);
+void script_key(uint16_t code);
+// Pasting: all events go straight into the machine's keyboard queue, to be
+// raised as fast as the BIOS buffer takes them.
+void script_paste(const char *text);
+// A key press or release alone, straight into the keyboard queue.
+void script_raw_key(uint8_t scan, uint8_t ch, bool release);
+
+// Advances the clock by n timer ticks; the program (if suspended) runs on
+// afterwards until it waits again.
+void script_ticks(unsigned n);
+
+// Typing then running: script_type(text) + script_run().
+void script_send(const char *text);
+void script_press(uint16_t code);
+
+// ---- reading the machine back ---------------------------------------------------------
+std::string script_row(int row);  // 1-based; 80 characters, CP437 bytes
+uint8_t script_char(int row, int col);
+uint8_t script_attr(int row, int col);
+std::string script_screen();     // 25 rows joined with '\n'
+void script_cursor(int &row, int &col);  // 1-based
+int script_bells();
+void script_set_time(const pc_datetime &now);
+
+// The (scan code, character) pair a PC keyboard gives for a key code.
+void script_scan_of(uint16_t code, uint8_t &scan, uint8_t &ch);

@@ -1,0 +1,118 @@
+// The stand-in for the PC that the library is written against: registers and
+// software interrupts, the interrupt vector table, BIOS video over a BIOS data
+// area, the few DOS services the library uses, the timer and keyboard
+// interrupts, text video memory, the CGA status port and the interrupt flag.
+//
+// Hosts (host/) power the machine on, feed it key events and timer ticks and
+// read video memory back; the library talks to it only through int86(),
+// the video memory accessors, inportb() and disable()/enable().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct regs;
+
+// An interrupt routine. A vector is a pointer to one; two vectors are the
+// same vector when the pointers are equal.
+using isr = void (*)(regs &);
+
+// The register file of a software interrupt call. The 8-bit halves are
+// stored; the 16-bit views are read with ax() and written with ax(value).
+// `vec` stands for the far pointer that DOS 25h/35h pass in DS:DX / ES:BX.
+struct regs {
+    uint8_t al = 0, ah = 0, bl = 0, bh = 0, cl = 0, ch = 0, dl = 0, dh = 0;
+    uint16_t si = 0, di = 0, es = 0, ds = 0;
+    bool cflag = false;
+    isr vec = nullptr;
+
+    uint16_t ax() const { return uint16_t(ah << 8 | al); }
+    uint16_t bx() const { return uint16_t(bh << 8 | bl); }
+    uint16_t cx() const { return uint16_t(ch << 8 | cl); }
+    uint16_t dx() const { return uint16_t(dh << 8 | dl); }
+    void ax(uint16_t v) { ah = uint8_t(v >> 8), al = uint8_t(v); }
+    void bx(uint16_t v) { bh = uint8_t(v >> 8), bl = uint8_t(v); }
+    void cx(uint16_t v) { ch = uint8_t(v >> 8), cl = uint8_t(v); }
+    void dx(uint16_t v) { dh = uint8_t(v >> 8), dl = uint8_t(v); }
+};
+
+// ---- what the library calls -------------------------------------------------
+
+// Calls interrupt vector n with the registers; a delivery point for pending
+// hardware interrupts.
+void int86(int n, regs &r);
+
+// The interrupt flag. Pending timer and keyboard interrupts are delivered
+// only while it is set: at each int86(), at enable() and while idling.
+void disable();
+void enable();
+bool interrupts_enabled();
+
+// I/O ports: only 3DAh (colour adapter status) answers; bit 0 (and bit 3)
+// change at every read so that a retrace wait always ends.
+uint8_t inportb(uint16_t port);
+
+// Text video memory: one 64 KiB block for segments B000h-BFFFh. Every
+// access is by segment and offset; whatever lands outside the block reads
+// as 0 and is not written.
+uint8_t vid_peek(uint16_t seg, uint16_t off);
+void vid_poke(uint16_t seg, uint16_t off, uint8_t value);
+void vid_read(uint16_t seg, uint16_t off, uint8_t *dst, size_t n);
+void vid_write(uint16_t seg, uint16_t off, const uint8_t *src, size_t n);
+
+// ---- what the hosts call ----------------------------------------------------
+
+struct pc_datetime {
+    int year, month, day, weekday;
+    int hour, minute, second, hundredths;
+};
+
+struct pc_host {
+    // The program polls for a key and none is waiting: wait for input or
+    // the next tick (terminal host), or hand control back (script host).
+    void (*idle)() = nullptr;
+    // DOS direct console output of the bell character.
+    void (*bell)() = nullptr;
+    // The wall clock for DOS 2Ah / 2Ch.
+    void (*now)(pc_datetime &) = nullptr;
+    // The machine's own break handler (vector 23h) ends the program with
+    // this status; it does not return.
+    void (*terminate)(int status) = nullptr;
+    // Called at every delivery point, cheaply, so that a host can raise
+    // timer ticks that fell due while the program was busy.
+    void (*poll)() = nullptr;
+};
+
+// Resets everything: vectors to the machine's own routines, video memory
+// cleared, BIOS data area for the given text mode (3 colour or 7 mono),
+// empty keyboard buffer and queue, interrupt flag set.
+void pc_power_on(int mode, const pc_host &host);
+
+// One key press or release as the PC keyboard gives it: scan code and
+// character (0 for extended keys). Events queue up and are raised as
+// interrupt 09h, one at a time, while the BIOS keyboard buffer has room.
+// Returns false when the queue is full and the event was dropped.
+bool pc_key_event(uint8_t scan, uint8_t ch, bool release);
+size_t pc_key_events_pending();
+
+// One timer tick (interrupt 08h, which chains to 1Ch), raised at the next
+// delivery point.
+void pc_timer_tick();
+unsigned pc_ticks_pending();
+
+// A break request from outside (a signal): at the next delivery point the
+// program's break vector 23h runs with AL = status.
+void pc_break(int status);
+
+// Delivers what is pending and deliverable now.
+void pc_deliver();
+
+// What a display shows: the active page of the current mode, 4000 bytes.
+const uint8_t *pc_screen();
+int pc_mode();
+void pc_cursor(int &row, int &col);  // 0-based, active page
+void pc_cursor_shape(int &start, int &end);
+// Number of keys waiting in the BIOS keyboard buffer (0-15).
+int pc_bios_keys();
+// The BIOS tick count (incremented by interrupt 08h).
+uint32_t pc_tick_count();
