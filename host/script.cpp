@@ -24,8 +24,10 @@ enum class state { none, running, suspended, done } prog = state::none;
 void (*prog_fn)(void *) = nullptr;
 void *prog_arg = nullptr;
 
+#ifdef SCRIPT_ASAN
 const void *test_stack_bottom = nullptr;
 size_t test_stack_size = 0;
+#endif
 
 // Keys typed by the test, given to the program one at a time.
 std::array<uint16_t, 4096> typed;

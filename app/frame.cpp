@@ -1,0 +1,44 @@
+// The screen frame of the demonstration and its message row.
+#include "app/app.h"
+
+#include <cstring>
+
+namespace {
+
+const char function_keys[] = "F1 Help | F2 Jump | F3      | F4      | F5      | F6      | F7      | F8";
+
+}  // namespace
+
+void frame_draw(const char *title) {
+    static char today[11];
+    scr_color(15, 1);
+    scr_clear();
+    scr_color(4, 15);
+    scr_clear_area(1, 1, 2, 80);
+    scr_color(7, 1);
+    for (int row = 3; row <= 24; ++row) {
+        scr_goto(row, 1);
+        scr_putc(186);
+        scr_goto(row, 48);
+        scr_putc(179);
+        scr_goto(row, 80);
+        scr_putc(186);
+    }
+    scr_color(4, 15);
+    scr_clear_area(24, 1, 24, 80);
+    scr_goto(1, 2);
+    scr_puts(date_today(today));
+    scr_goto(2, (80 - int(std::strlen(title))) / 2);
+    scr_puts(title);
+    scr_color(15, 1);
+    scr_clear_area(25, 1, 25, 80);
+    scr_goto(25, 2);
+    scr_puts(function_keys);
+}
+
+void msg_line(const char *text) {
+    scr_color(4, 15);
+    scr_clear_area(24, 2, 24, 76);
+    scr_goto(24, 2);
+    scr_puts(text);
+}

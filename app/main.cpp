@@ -1,0 +1,93 @@
+// The demonstration's main program: the main menu, and the way out.
+#include <cstdio>
+
+#include "app/app.h"
+
+namespace {
+
+const menu_item character_item = {8, 10, "Character Demonstration Screen.", 'C',
+                                  "Execute the character demonstration program..."};
+const menu_item numeric_item = {10, 10, "Numeric Demonstration Screen...", 'N',
+                                "Execute the numeric demonstration program..."};
+const menu_item exit_item = {12, 10, "Exit to DOS....................", 'E',
+                             "Terminate the QOX1 demonstration and return to DOS..."};
+const menu_item *const main_menu[] = {&character_item, &numeric_item, &exit_item, nullptr};
+
+const char *const closing_lines[] = {
+    "Thank you, for giving the QOX1 demo a test-drive!\n",
+    "The source code to this demo was supplied to give you the",
+    "opportunity to see the QOX1 library in use.\n",
+    "The QOX1 library of data entry, menuing, and screen control",
+    "routines can be had directly from QOX Software, as well as",
+    "from user groups and software distributors everywhere.\n",
+    "If you have any questions or comments about the QOX1 library,",
+    "call QOX Software at (555) 555-0142 or (555) 555-0187, or, if",
+    "you prefer to write: QOX Software, 12 Imaginary Lane, Nowhere.\n",
+    "================================================================\n",
+    "This demonstration program is given out free of charge. You may",
+    "copy it and pass it on, provided that nothing in it is changed",
+    "and no fee is asked; it gives no licence to the QOX1 library.\n",
+    "The demonstration comes as it is, without a warranty of any kind:",
+    "QOX Software is not liable for any loss arising from its use.",
+};
+
+isr prev_break_vector = nullptr;
+
+void set_vector(int n, isr handler) {
+    regs r;
+    r.ah = 0x25;
+    r.al = uint8_t(n);
+    r.vec = handler;
+    int86(0x21, r);
+}
+
+isr get_vector(int n) {
+    regs r;
+    r.ah = 0x35;
+    r.al = uint8_t(n);
+    int86(0x21, r);
+    return r.vec;
+}
+
+// Everything the program hooked comes off before it goes, in the reverse
+// order of hooking; the screen is left light grey on black.
+void shut_down() {
+    scr_color(7, 0);
+    scr_clear();
+    scr_color(-1, -1);
+    set_vector(0x23, prev_break_vector);
+}
+
+// A break request from outside ends the program without the closing text.
+void break_handler(regs &r) {
+    shut_down();
+    prev_break_vector(r);
+}
+
+}  // namespace
+
+int closing_screen() {
+    scr_goto(2, 1);
+    int result = 0;
+    for (const char *line : closing_lines) result = std::puts(line);
+    // The last line counts as written only once it has left the buffer.
+    if (result < 0 || std::fflush(stdout) != 0) return -1;
+    return 0;
+}
+
+int main() {
+    prev_break_vector = get_vector(0x23);
+    set_vector(0x23, break_handler);
+    int choice;
+    do {
+        frame_draw("QOX1 Demonstration Software -- Main Menu");
+        menu_fg = 15, menu_bg = 1;
+        menu_hi_fg = 1, menu_hi_bg = 15;
+        menu_desc_fg = 15, menu_desc_bg = 1;
+        choice = menu_select(main_menu, nullptr);
+        if (choice == 0) character_demo();
+        if (choice == 1) numeric_demo();
+    } while (choice != 2);
+    shut_down();
+    return closing_screen();
+}

@@ -1,0 +1,82 @@
+// The light-bar menu.
+#include "console/menu.h"
+
+int16_t menu_fg = 15, menu_bg = 0;
+int16_t menu_hi_fg = 0, menu_hi_bg = 15;
+int16_t menu_desc_row = 25, menu_desc_col = 1, menu_desc_width = 80;
+int16_t menu_desc_fg = 15, menu_desc_bg = 0;
+
+namespace {
+
+void item_normal(const menu_item *it) {
+    scr_color(menu_fg, menu_bg);
+    scr_goto(it->row, it->col);
+    scr_puts(it->text);
+}
+
+void item_current(const menu_item *it) {
+    if (it->description) {
+        scr_color(menu_desc_fg, menu_desc_bg);
+        scr_clear_area(menu_desc_row, menu_desc_col, menu_desc_row, menu_desc_col + menu_desc_width - 1);
+        scr_goto(menu_desc_row, menu_desc_col);
+        scr_puts(it->description);
+    }
+    scr_color(menu_hi_fg, menu_hi_bg);
+    scr_goto(it->row, it->col);
+    scr_puts(it->text);
+    scr_goto(it->row, it->col);
+}
+
+}  // namespace
+
+int menu_select(const menu_item *const *items, key_hook *const *hooks) {
+    int last = -1;
+    for (int i = 0; items[i]; ++i) {
+        item_normal(items[i]);
+        last = i;
+    }
+    if (last < 0) {
+        // Nothing to choose from: the same answer as Esc.
+        scr_color(menu_fg, menu_bg);
+        return -1;
+    }
+    int current = 0;
+    item_current(items[current]);
+    key_flush();
+    for (;;) {
+        int key;
+        while ((key = key_get()) == 0) {
+        }
+        item_normal(items[current]);
+        bool chosen = false;
+        switch (key) {
+        case KEY_UP:
+        case KEY_LEFT: current = current == 0 ? last : current - 1; break;
+        case KEY_DOWN:
+        case KEY_RIGHT: current = current == last ? 0 : current + 1; break;
+        case KEY_HOME: current = 0; break;
+        case KEY_END: current = last; break;
+        case KEY_ESC:
+            current = -1;
+            chosen = true;
+            break;
+        default:
+            if (hooks && hook_dispatch(key, hooks)) break;
+            if (key >= 0x0F00) break;
+            int c = key;
+            if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+            for (int i = 0; items[i]; ++i) {
+                if ((items[i]->hot_key & 0xFF) == c) {
+                    current = i;
+                    chosen = true;
+                    break;
+                }
+            }
+            break;
+        }
+        if (current >= 0 && current <= last) item_current(items[current]);
+        if (key == KEY_ENTER || chosen) break;
+    }
+    scr_color(menu_fg, menu_bg);
+    return current;
+}

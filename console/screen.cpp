@@ -1,0 +1,189 @@
+// Colour, cursor, character output and clearing, all through the BIOS video
+// service. Colour never travels with a request: video_hook, installed on the
+// video vector by scr_color, writes cur_attr into every request that carries
+// an attribute, whoever makes it.
+#include "console/console.h"
+
+// The hook's state belongs with the hook, not with the program.
+isr prev_video_vector = nullptr;
+uint8_t cur_attr = 0;
+uint8_t colour_flag = 0;
+
+namespace {
+
+regs video(uint8_t function) {
+    regs r;
+    r.ah = function;
+    return r;
+}
+
+uint8_t video_mode() {
+    regs r = video(0x0F);
+    int86(0x10, r);
+    return r.al;
+}
+
+uint8_t active_page() {
+    regs r = video(0x0F);
+    int86(0x10, r);
+    return r.bh;
+}
+
+void cursor_set(uint8_t page, int row, int col) {
+    regs r = video(0x02);
+    r.bh = page;
+    r.dh = uint8_t(row);
+    r.dl = uint8_t(col);
+    int86(0x10, r);
+}
+
+void cursor_read(uint8_t page, int &row, int &col) {
+    regs r = video(0x03);
+    r.bh = page;
+    int86(0x10, r);
+    row = r.dh;
+    col = r.dl;
+}
+
+void write_char(uint8_t page, uint8_t c) {
+    regs r = video(0x09);
+    r.al = c;
+    r.bh = page;
+    r.bl = 7;  // replaced by the hook
+    r.cx(1);
+    int86(0x10, r);
+}
+
+void blank_window(int r1, int c1, int r2, int c2) {
+    regs r = video(0x07);
+    r.al = 0;
+    r.bh = 7;  // replaced by the hook
+    r.ch = uint8_t(r1), r.cl = uint8_t(c1);
+    r.dh = uint8_t(r2), r.dl = uint8_t(c2);
+    int86(0x10, r);
+}
+
+void cursor_shape(uint8_t start, uint8_t end) {
+    regs r = video(0x01);
+    r.ch = start;
+    r.cl = end;
+    int86(0x10, r);
+}
+
+bool mono_cursor() {
+    uint8_t m = video_mode();
+    return m == 7 || m >= 10;
+}
+
+}  // namespace
+
+void video_hook(regs &r) {
+    switch (r.ah) {
+    case 0x09:
+    case 0x0A:
+    case 0x0E: r.bl = cur_attr; break;
+    case 0x06:
+    case 0x07: r.bh = cur_attr; break;
+    default: break;
+    }
+    prev_video_vector(r);
+}
+
+void scr_color(int fg, int bg) {
+    regs r;
+    r.ah = 0x35;
+    r.al = 0x10;
+    int86(0x21, r);
+    if (r.vec != video_hook) {
+        prev_video_vector = r.vec;
+        r.ah = 0x25;
+        r.al = 0x10;
+        r.vec = video_hook;
+        int86(0x21, r);
+        colour_flag = 0;
+        if (video_mode() != 7) colour_flag = 0xFF;
+    }
+    if (fg == -1) {
+        r.ah = 0x25;
+        r.al = 0x10;
+        r.vec = prev_video_vector;
+        int86(0x21, r);
+        return;
+    }
+    int f = fg;
+    int back = bg == -1 ? (cur_attr >> 4) & 7 : bg & 0xFF;
+    // A monochrome display has no coloured text on a lit background: any
+    // background gives reverse video.
+    if (colour_flag == 0 && back != 0) f &= ~7;
+    if (f & 0x10) f |= 0x80;
+    f &= 0x8F;
+    cur_attr = uint8_t(f | (cur_attr & 0x70));
+    if (bg != -1) cur_attr = uint8_t((cur_attr & 0x8F) | ((bg & 7) << 4));
+}
+
+void scr_goto(int row, int col) { cursor_set(active_page(), row - 1, col - 1); }
+
+int scr_where() {
+    int row, col;
+    cursor_read(active_page(), row, col);
+    return (row + 1) << 8 | (col + 1);
+}
+
+void scr_putc(int ch) {
+    uint8_t c = uint8_t(ch);
+    uint8_t page = active_page();
+    int row, col;
+    cursor_read(page, row, col);
+    switch (c) {
+    case 7: {
+        regs r;
+        r.ah = 0x06;
+        r.dl = 7;
+        int86(0x21, r);
+        break;
+    }
+    case 8:
+        if (col > 0) cursor_set(page, row, col - 1);
+        break;
+    case 9:
+        for (;;) {
+            if (++col > 79) break;
+            cursor_set(page, row, col);
+            write_char(page, ' ');
+            if ((col & 7) == 7) break;
+        }
+        break;
+    case 10:
+        if (++row < 25) {
+            cursor_set(page, row, col);
+        } else {
+            regs r = video(0x06);
+            r.al = 1;
+            r.bh = 7;  // replaced by the hook
+            r.cx(0);
+            r.dh = 24, r.dl = 79;
+            int86(0x10, r);
+        }
+        break;
+    case 13: cursor_set(page, row, 0); break;
+    default:
+        write_char(page, c);
+        cursor_set(page, row, col + 1);
+        break;
+    }
+}
+
+void scr_puts(const char *s) {
+    while (*s) scr_putc(uint8_t(*s++));
+}
+
+void scr_clear() {
+    blank_window(0, 0, 24, 79);
+    cursor_set(active_page(), 0, 0);
+}
+
+void scr_clear_area(int r1, int c1, int r2, int c2) { blank_window(r1 - 1, c1 - 1, r2 - 1, c2 - 1); }
+
+void cursor_line() { mono_cursor() ? cursor_shape(12, 13) : cursor_shape(6, 7); }
+void cursor_block() { mono_cursor() ? cursor_shape(0, 13) : cursor_shape(0, 7); }
+void cursor_hide() { cursor_shape(0x20, 0); }

@@ -1,0 +1,13 @@
+// A fresh script-host machine and fresh library state for every test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "host/script.h"
+#include "include/qox1.h"
+
+class machine_test : public ::testing::Test {
+protected:
+    void SetUp() override { power_on(); }
+    void power_on(const script_setup &setup = {});
+};
