@@ -6,10 +6,38 @@
 
 #include "pc/pc.h"
 
+// ---- screen blanker -------------------------------------------------------------
+// Its handlers share nothing with the program but video memory; the state
+// is declared here only so that a fresh program (or test) can start from it.
+struct saver_data {
+    isr saver_prev_timer = nullptr;     // 1Ch as found at installation
+    isr saver_prev_keyboard = nullptr;  // 09h as found at installation
+    uint16_t saver_video_seg = 0;
+    uint16_t saver_countdown = 0;  // ticks left until the screen goes dark
+    uint16_t saver_period = 0;     // reload value of the countdown
+    uint16_t saver_blanked = 0;    // 0 shown, FFFFh blanked
+    uint8_t saver_attrs[2000] = {};  // the screen's attributes while blanked
+    uint8_t saver_installed = 0;
+};
+extern saver_data saver_state;
+
 void saver_install(int16_t n);  // blanks after 2 x n ticks without a key
 void saver_remove();
 void saver_tick(regs &r);
 void saver_key(regs &r);
+
+// ---- on-screen clock ------------------------------------------------------------
+struct clock_data {
+    isr clock_prev_timer = nullptr;  // 1Ch as found at installation
+    uint16_t clock_video_seg = 0;
+    uint16_t clock_offset = 0;        // first of the eight cells, in bytes
+    uint16_t clock_tick_count = 18;   // ticks left in this second
+    uint16_t clock_skip_count = 100;  // seconds left until one goes uncounted
+    uint8_t clock_attr = 7;
+    char clock_text[8] = {'0', '0', ':', '0', '0', ':', '0', '0'};  // hh:mm:ss
+    uint8_t clock_installed = 0;
+};
+extern clock_data clock_state;
 
 void clock_install(int16_t row, int16_t col, int16_t fg, int16_t bg);
 void clock_remove();

@@ -1,0 +1,115 @@
+// The on-screen clock: reads the time once, then counts timer ticks and
+// writes hh:mm:ss (12-hour) into eight cells once a second.
+#include "resident/resident.h"
+
+// The handler runs inside whatever it interrupted, so it keeps to this
+// instance and to video memory.
+clock_data clock_state;
+
+namespace {
+
+isr get_vector(uint8_t n) {
+    regs r;
+    r.ah = 0x35;
+    r.al = n;
+    int86(0x21, r);
+    return r.vec;
+}
+
+void set_vector(uint8_t n, isr handler) {
+    regs r;
+    r.ah = 0x25;
+    r.al = n;
+    r.vec = handler;
+    int86(0x21, r);
+}
+
+void put_two(char *at, int value) {
+    at[0] = char('0' + value / 10);
+    at[1] = char('0' + value % 10);
+}
+
+// One second on, rippling from the right; each digit moves only when the
+// one to its right wrapped.
+void advance(char *t) {
+    static constexpr int pos[] = {7, 6, 4, 3, 1, 0};
+    static constexpr char last[] = {'9', '5', '9', '5', '9', '1'};
+    for (int i = 0; i < 6; ++i) {
+        char &d = t[pos[i]];
+        if (d != last[i]) {
+            ++d;
+            break;
+        }
+        d = '0';
+    }
+    if (t[0] == '1' && t[1] == '3') t[0] = '0', t[1] = '1';
+}
+
+}  // namespace
+
+void clock_install(int16_t row, int16_t col, int16_t fg, int16_t bg) {
+    clock_data &c = clock_state;
+    c.clock_offset = uint16_t((row - 1) * 160 + (col - 1) * 2);
+
+    int a = fg;
+    if (fg & 16) a |= 0x80;
+    a &= 0x8F;
+    if (bg != -1) a |= (bg & 7) * 16;
+    c.clock_attr = uint8_t(a);
+
+    c.clock_tick_count = 18;
+    c.clock_skip_count = 100;
+
+    regs r;
+    r.ah = 0x0F;
+    int86(0x10, r);
+    c.clock_video_seg = r.al < 7 ? 0xB800 : 0xB000;
+
+    r = {};
+    r.ah = 0x2C;
+    int86(0x21, r);
+    int hours = r.ch;
+    if (hours > 12) hours -= 12;
+    c.clock_text[0] = hours >= 10 ? '1' : '0';
+    c.clock_text[1] = char('0' + hours % 10);
+    put_two(&c.clock_text[3], r.cl);
+    put_two(&c.clock_text[6], r.dh);
+
+    // Only the colour now; the digits come with the first counted second.
+    for (int k = 0; k < 8; ++k) vid_poke(c.clock_video_seg, uint16_t(c.clock_offset + 2 * k + 1), c.clock_attr);
+
+    // Hooked already, at the head of 1Ch or behind another handler: hooking
+    // again would make the clock pass ticks on to itself.
+    if (!c.clock_installed) {
+        isr timer = get_vector(0x1C);
+        if (timer != clock_tick) {
+            c.clock_prev_timer = timer;
+            set_vector(0x1C, clock_tick);
+        }
+    }
+    c.clock_installed = 1;
+}
+
+void clock_remove() {
+    clock_data &c = clock_state;
+    if (!c.clock_installed) return;
+    set_vector(0x1C, c.clock_prev_timer);
+    c.clock_installed = 0;
+}
+
+void clock_tick(regs &r) {
+    clock_data &c = clock_state;
+    if (--c.clock_tick_count == 0) {
+        c.clock_tick_count = 18;
+        // Every hundredth second goes uncounted, so that 18-tick seconds keep
+        // pace with the timer's 18.2 ticks a second.
+        if (--c.clock_skip_count == 0) {
+            c.clock_skip_count = 100;
+        } else {
+            advance(c.clock_text);
+            for (int k = 0; k < 8; ++k)
+                vid_poke(c.clock_video_seg, uint16_t(c.clock_offset + 2 * k), uint8_t(c.clock_text[k]));
+        }
+    }
+    if (c.clock_prev_timer) c.clock_prev_timer(r);
+}

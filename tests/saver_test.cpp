@@ -1,0 +1,202 @@
+#include <vector>
+
+#include "fixture.h"
+
+namespace {
+
+isr vector_of(uint8_t n) {
+    regs r;
+    r.ah = 0x35;
+    r.al = n;
+    int86(0x21, r);
+    return r.vec;
+}
+
+void set_vector(uint8_t n, isr handler) {
+    regs r;
+    r.ah = 0x25;
+    r.al = n;
+    r.vec = handler;
+    int86(0x21, r);
+}
+
+// Stands for whatever held 1Ch before the program: counts the ticks that
+// reach it.
+int reached = 0;
+void first_timer(regs &) { ++reached; }
+
+// Every cell gets its own character and a non-zero attribute.
+void fill_screen(uint16_t seg) {
+    for (int k = 0; k < 2000; ++k) {
+        vid_poke(seg, uint16_t(2 * k), uint8_t('A' + k % 26));
+        vid_poke(seg, uint16_t(2 * k + 1), uint8_t(1 + k % 255));
+    }
+}
+
+std::vector<uint8_t> screen_bytes(int parity) {
+    const uint8_t *s = pc_screen();
+    std::vector<uint8_t> out;
+    for (int k = 0; k < 2000; ++k) out.push_back(s[2 * k + parity]);
+    return out;
+}
+std::vector<uint8_t> chars() { return screen_bytes(0); }
+std::vector<uint8_t> attrs() { return screen_bytes(1); }
+
+bool dark() { return attrs() == std::vector<uint8_t>(2000, 0); }
+
+struct saver_test : machine_test {
+    void SetUp() override {
+        machine_test::SetUp();
+        reached = 0;
+    }
+};
+
+TEST_F(saver_test, blanks_after_exactly_twice_n_ticks_in_16_bits) {
+    struct {
+        int16_t n;
+        unsigned ticks;
+    } cases[] = {
+        {3000, 6000},
+        {1, 2},
+        {0, 65536},                         // 0 - 1 wraps to 65535
+        {int16_t(uint16_t(40000)), 14464},  // the doubling drops the top bit
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.n);
+        power_on();
+        fill_screen(0xB800);
+        auto shown = attrs(), text = chars();
+        saver_install(c.n);
+        script_ticks(c.ticks - 1);
+        EXPECT_EQ(attrs(), shown);
+        script_ticks(1);
+        EXPECT_TRUE(dark());
+        EXPECT_EQ(chars(), text);
+        // Woken, it needs a full period again.
+        script_raw_key(0x1E, 'a', true);
+        pc_deliver();
+        script_ticks(c.ticks - 1);
+        EXPECT_EQ(attrs(), shown);
+        script_ticks(1);
+        EXPECT_TRUE(dark());
+    }
+}
+
+TEST_F(saver_test, a_key_press_or_a_release_starts_the_delay_again) {
+    for (bool release : {false, true}) {
+        SCOPED_TRACE(release);
+        power_on();
+        fill_screen(0xB800);
+        saver_install(3000);
+        script_ticks(5999);
+        script_raw_key(0x2A, 0, release);  // a shift key counts too
+        pc_deliver();
+        script_ticks(5999);
+        EXPECT_FALSE(dark());
+        script_ticks(1);
+        EXPECT_TRUE(dark());
+    }
+}
+
+TEST_F(saver_test, waking_puts_back_the_attributes_of_either_adapter) {
+    for (int mode : {3, 7}) {
+        SCOPED_TRACE(mode);
+        script_setup setup;
+        setup.mode = mode;
+        power_on(setup);
+        uint16_t seg = mode == 7 ? 0xB000 : 0xB800;
+        fill_screen(seg);
+        auto shown = attrs(), text = chars();
+        saver_install(1);
+        script_ticks(2);
+        ASSERT_TRUE(dark());
+
+        // A cell written while dark shows as written...
+        vid_poke(seg, 2 * 405, 'Z');
+        vid_poke(seg, 2 * 405 + 1, 0x4E);
+        EXPECT_EQ(script_attr(6, 6), 0x4E);
+        // ...and further periods in the dark save nothing again.
+        script_ticks(7);
+
+        script_raw_key(0x1E, 'a', false);
+        pc_deliver();
+        EXPECT_EQ(attrs(), shown);  // including the cell written in the dark
+        text[405] = 'Z';
+        EXPECT_EQ(chars(), text);
+    }
+}
+
+TEST_F(saver_test, the_key_that_wakes_the_screen_reaches_the_program) {
+    fill_screen(0xB800);
+    auto shown = attrs();
+    int got = 0;
+    auto program = [&] { got = key_wait(); };
+    saver_install(3000);
+    script_start(program);
+    script_ticks(6000);
+    ASSERT_TRUE(dark());
+    script_send("x");
+    ASSERT_TRUE(script_done());
+    EXPECT_EQ(got, 'x');
+    EXPECT_EQ(attrs(), shown);
+}
+
+TEST_F(saver_test, remove_puts_back_the_vectors_and_leaves_a_dark_screen_dark) {
+    isr timer = vector_of(0x1C), keyboard = vector_of(0x09);
+    saver_remove();  // without an install: nothing
+    EXPECT_EQ(vector_of(0x1C), timer);
+    EXPECT_EQ(vector_of(0x09), keyboard);
+
+    fill_screen(0xB800);
+    saver_install(1);
+    EXPECT_EQ(vector_of(0x1C), saver_tick);
+    EXPECT_EQ(vector_of(0x09), saver_key);
+    script_ticks(2);
+    saver_remove();
+    EXPECT_EQ(vector_of(0x1C), timer);
+    EXPECT_EQ(vector_of(0x09), keyboard);
+    script_raw_key(0x1E, 'a', false);
+    pc_deliver();
+    EXPECT_TRUE(dark());
+    EXPECT_EQ(pc_bios_keys(), 1);  // the keyboard still works
+    saver_remove();
+    EXPECT_EQ(vector_of(0x1C), timer);
+}
+
+TEST_F(saver_test, the_clock_runs_in_front_and_each_tick_reaches_the_old_handler_once) {
+    set_vector(0x1C, first_timer);
+    isr keyboard = vector_of(0x09);
+    fill_screen(0xB800);
+    saver_install(1);
+    clock_install(1, 71, 4, 15);
+    EXPECT_EQ(vector_of(0x1C), clock_tick);
+    EXPECT_EQ(clock_state.clock_prev_timer, saver_tick);
+    EXPECT_EQ(saver_state.saver_prev_timer, first_timer);
+
+    // Installed again behind the clock: the period changes, nothing is
+    // hooked twice.
+    saver_install(9);
+    ASSERT_EQ(saver_state.saver_prev_timer, first_timer);
+    ASSERT_EQ(saver_state.saver_prev_keyboard, keyboard);
+    EXPECT_EQ(vector_of(0x1C), clock_tick);
+    EXPECT_EQ(vector_of(0x09), saver_key);
+
+    script_ticks(17);
+    EXPECT_FALSE(dark());
+    script_ticks(1);
+    EXPECT_EQ(reached, 18);
+    // Dark, but the clock's digits went on being written.
+    EXPECT_TRUE(dark());
+    EXPECT_EQ(script_row(1).substr(70, 8), "02:05:10");
+    script_raw_key(0x1E, 'a', true);
+    pc_deliver();
+    EXPECT_EQ(script_attr(1, 71), 0x74);
+
+    clock_remove();
+    EXPECT_EQ(vector_of(0x1C), saver_tick);
+    saver_remove();
+    EXPECT_EQ(vector_of(0x1C), first_timer);
+    EXPECT_EQ(vector_of(0x09), keyboard);
+}
+
+}  // namespace
