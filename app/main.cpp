@@ -52,6 +52,8 @@ isr get_vector(int n) {
 // Everything the program hooked comes off before it goes, in the reverse
 // order of hooking; the screen is left light grey on black.
 void shut_down() {
+    clock_remove();
+    saver_remove();
     scr_color(7, 0);
     scr_clear();
     scr_color(-1, -1);
@@ -78,6 +80,9 @@ int closing_screen() {
 int main() {
     prev_break_vector = get_vector(0x23);
     set_vector(0x23, break_handler);
+    // Both hook 1Ch; the clock goes in front of the blanker.
+    saver_install(3000);
+    clock_install(1, 71, 4, 15);
     int choice;
     do {
         frame_draw("QOX1 Demonstration Software -- Main Menu");

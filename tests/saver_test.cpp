@@ -1,6 +1,9 @@
+#include <functional>
 #include <vector>
 
 #include "fixture.h"
+
+int app_main();  // the demonstration's main, renamed for tests
 
 namespace {
 
@@ -196,6 +199,55 @@ TEST_F(saver_test, the_clock_runs_in_front_and_each_tick_reaches_the_old_handler
     EXPECT_EQ(vector_of(0x1C), saver_tick);
     saver_remove();
     EXPECT_EQ(vector_of(0x1C), first_timer);
+    EXPECT_EQ(vector_of(0x09), keyboard);
+}
+
+struct saver_clock_in_main_test : saver_test {
+    int status = -99;
+    std::function<void()> run = [this] { status = app_main(); };
+    isr timer = nullptr, keyboard = nullptr;
+    void SetUp() override {
+        saver_test::SetUp();
+        set_vector(0x1C, first_timer);
+        timer = vector_of(0x1C);
+        keyboard = vector_of(0x09);
+    }
+};
+
+TEST_F(saver_clock_in_main_test, blanks_ticks_and_leaves_the_vectors_as_found) {
+    script_start(run);
+    EXPECT_EQ(vector_of(0x1C), clock_tick);
+    EXPECT_EQ(vector_of(0x09), saver_key);
+    script_ticks(18);
+    EXPECT_EQ(script_row(1).substr(70, 8), "02:05:10");
+    EXPECT_EQ(script_attr(1, 71), 0x74);
+    script_ticks(6000 - 18 - 1);
+    EXPECT_FALSE(dark());
+    script_ticks(1);
+    EXPECT_TRUE(dark());
+    EXPECT_EQ(reached, 6000);
+
+    script_press(KEY_DOWN);  // wakes the screen and moves the bar
+    EXPECT_EQ(script_attr(8, 10), 0x1F);
+    EXPECT_EQ(script_attr(10, 10), 0x71);
+    EXPECT_EQ(script_attr(2, 1), 0x74);
+
+    script_send("e");
+    ASSERT_TRUE(script_done());
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(vector_of(0x1C), timer);
+    EXPECT_EQ(vector_of(0x09), keyboard);
+}
+
+TEST_F(saver_clock_in_main_test, a_break_also_leaves_the_vectors_as_found) {
+    script_start(run);
+    ASSERT_EQ(vector_of(0x1C), clock_tick);
+    script_ticks(20);
+    pc_break(1);
+    script_run();
+    ASSERT_TRUE(script_done());
+    EXPECT_EQ(script_terminated(), 1);
+    EXPECT_EQ(vector_of(0x1C), timer);
     EXPECT_EQ(vector_of(0x09), keyboard);
 }
 
