@@ -11,4 +11,13 @@ void machine_test::power_on(const script_setup &setup) {
     menu_desc_fg = 15, menu_desc_bg = 0;
     saver_state = {};
     clock_state = {};
+    cur_form = nullptr;
+    cur_field = 0;
+    field_data = nullptr;
+    field_pic = nullptr;
+    field_row = field_col = 0;
+    field_fg = field_bg = 0;
+    field_ok = 0;
+    field_changed = 0;
+    insert_mode = 0;
 }

@@ -1,0 +1,107 @@
+// The line jump: a key handler that numbers the fields of the current form,
+// asks for a line number on the bottom row and edits that field out of turn,
+// with its hooks, before putting the screen back.
+#include <cstdio>
+
+#include "console/window.h"
+#include "form/form.h"
+#include "form/visit.h"
+
+namespace {
+
+uint8_t jump_screen[4000];
+char jump_text[10];  // each label, then the typed number
+
+// The field being edited when the jump started, put back afterwards.
+struct saved_field {
+    int16_t field, changed;
+    void *data;
+    const char *pic;
+    int16_t row, col, fg, bg;
+};
+
+saved_field save_globals() {
+    return {cur_field, field_changed, field_data, field_pic, field_row, field_col, field_fg, field_bg};
+}
+
+void restore_globals(const saved_field &s) {
+    cur_field = s.field;
+    field_changed = s.changed;
+    field_data = s.data;
+    field_pic = s.pic;
+    field_row = s.row;
+    field_col = s.col;
+    field_fg = s.fg;
+    field_bg = s.bg;
+}
+
+// 0 cancels; a number beyond the list asks again.
+int ask_line(int count) {
+    scr_color(0, 15);
+    scr_clear_area(25, 1, 25, 80);
+    scr_goto(25, 2);
+    scr_puts(" Enter line # to edit >   <");
+    for (;;) {
+        scr_goto(25, 25);
+        buf_clear(jump_text, 4);
+        pic_input(jump_text, "999");
+        int n = 0;
+        std::sscanf(jump_text, "%d", &n);
+        if (n >= 0 && n <= count) return n;
+    }
+}
+
+}  // namespace
+
+void form_jump() {
+    if (!cur_form) return;
+    scr_store(jump_screen, 0);
+
+    scr_color(0, 15);
+    int count = 0;
+    for (; cur_form[count]; ++count) {
+        scr_goto(cur_form[count]->row, cur_form[count]->col);
+        // Field numbers are 16-bit, like cur_field.
+        std::snprintf(jump_text, sizeof jump_text, "%d>", int16_t(count + 1));
+        scr_puts(jump_text);
+    }
+
+    int n = ask_line(count);
+    if (n == 0) {
+        scr_store(jump_screen, 1);
+        return;
+    }
+
+    int k = n - 1;
+    const field_def &f = *cur_form[k];
+    bool other = k != cur_field;
+    saved_field saved{};
+    if (other) saved = save_globals();
+
+    visit_load(k, f);
+    field_changed = 0;
+    field_ok = 1;
+    if (f.before) {
+        visit_draw(f);
+        f.before();
+    }
+    // No key handlers in this edit: the jump cannot be re-entered, and the
+    // key that ends the edit goes nowhere.
+    if (field_ok != 0) {
+        do {
+            field_ok = 1;
+            scr_color(f.fg, f.bg);
+            scr_goto(f.row, f.col);
+            field_edit(f.data, f.picture, nullptr);
+            if (f.after) {
+                visit_load(k, f);
+                f.after();
+            }
+        } while (field_ok == 0);
+    }
+    field_ok = 1;
+
+    scr_store(jump_screen, 1);
+    visit_draw(f);
+    if (other) restore_globals(saved);
+}

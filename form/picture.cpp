@@ -1,0 +1,274 @@
+// The picture-mask editor: a fixed-width character buffer edited in place,
+// position by position, under a mask of input classes and literals. What is
+// on the screen is always drawn from the buffer itself.
+#include <cstring>
+
+#include "form/form.h"
+
+int pic_literal(int c) {
+    switch (c) {
+    case '!':
+    case '*':
+    case 'A':
+    case 'H':
+    case 'X':
+    case 'Y':
+    case 'a':
+    case 'h':
+    case 'x':
+    case 'y': return 0;
+    default: return c >= '0' && c <= '9' ? 0 : 1;
+    }
+}
+
+int pic_accept(int c, int p) {
+    // Bytes 80h..FFh are negative here, so no class takes them.
+    int ch = int8_t(uint8_t(c));
+    bool printable = ch >= 0x20 && ch <= 0x7E;
+    switch (p) {
+    case '!':
+        if (!printable) return 0;
+        return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch;
+    case '*':
+    case 'X':
+    case 'x': return printable ? ch : 0;
+    case 'A':
+    case 'a': return printable && !(ch >= '0' && ch <= '9') ? ch : 0;
+    case 'H':
+    case 'h':
+        return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F') || (ch >= 'a' && ch <= 'f') ? ch : 0;
+    case 'Y':
+    case 'y':
+        if (ch == 'Y' || ch == 'y') return 'Y';
+        if (ch == 'N' || ch == 'n') return 'N';
+        return 0;
+    default:
+        if (p >= '0' && p <= '9') {
+            if (ch >= '0' && ch <= p) return ch;
+            return ch == '+' || ch == '-' || ch == '.' || ch == ' ' ? ch : 0;
+        }
+        return 0;
+    }
+}
+
+void pic_echo(int c, int p) { scr_putc(c == 0 || p == '*' ? ' ' : c); }
+
+namespace {
+
+// One editor call. The two editors differ only in their ending keys, in
+// Home and End, in the key handlers and in field_changed.
+struct editor {
+    char *data;
+    const char *pic;
+    int n;
+    int row, col;  // the field's first column
+    int i = 0;     // buffer index under the cursor
+    bool form;     // pic_edit rather than pic_input
+
+    void draw(int j) { pic_echo(data[j], pic[j]); }
+    void put_cursor(int j) { scr_goto(row, col + j); }
+    bool literal(int j) const { return pic_literal(pic[j]) != 0; }
+    void changed() {
+        if (form) field_changed = 1;
+    }
+
+    void prepare() {
+        for (int j = 0; j < n; ++j) {
+            data[j] = char(literal(j) ? pic[j] : pic_accept(data[j], pic[j]));
+            draw(j);
+        }
+        int at = scr_where();
+        row = at >> 8;
+        col = (at & 0xFF) - n;
+        put_cursor(0);
+        i = 0;
+    }
+
+    // The cursor rests on an input position, or on the last position when
+    // no input position follows.
+    void settle() {
+        while (i < n && literal(i)) draw(i++);
+        if (i == n) {
+            scr_putc(8);
+            i = n - 1;
+        }
+    }
+
+    void right() {
+        if (i >= n - 1) return;
+        if (data[i] == 0) data[i] = ' ';
+        draw(i++);
+    }
+
+    void left() {
+        if (i == 0) return;
+        do {
+            --i;
+            scr_putc(8);
+        } while (literal(i) && i > 0);
+    }
+
+    void first() {
+        put_cursor(0);
+        i = 0;
+    }
+
+    void last() {
+        while (i < n - 1) draw(i++);
+    }
+
+    // Characters right of the cursor close up onto the input positions,
+    // passing over the literals.
+    void remove() {
+        int s = i, d = s;
+        for (int j = s + 1; j < n; ++j) {
+            if (literal(j)) continue;
+            data[d] = char(pic_accept(data[j], pic[d]));
+            d = j;
+        }
+        data[d] = 0;
+        for (int j = s; j < n; ++j) draw(j);
+        put_cursor(s);
+    }
+
+    void clear() {
+        put_cursor(0);
+        for (int j = 0; j < n; ++j) {
+            if (literal(j)) {
+                scr_putc(pic[j]);
+            } else {
+                data[j] = 0;
+                scr_putc(' ');
+            }
+        }
+        first();
+    }
+
+    // The character under the cursor moves to the input position on its
+    // left, replacing what stood there, and leaves a blank behind.
+    void backspace() {
+        if (i == 0) return;
+        int s = i, p = i;
+        do {
+            --p;
+            scr_putc(8);
+        } while (literal(p) && p > 0);
+        if (literal(p)) {
+            put_cursor(s);
+            return;
+        }
+        data[p] = char(pic_accept(data[s], pic[p]));
+        data[s] = ' ';
+        for (int j = p; j <= s; ++j) draw(j);
+        put_cursor(p);
+        i = p;
+    }
+
+    void insert(int c) {
+        int s = i;
+        for (int j = n - 1, to = -1; j >= s; --j) {
+            if (literal(j)) continue;
+            if (to >= 0) data[to] = data[j];
+            to = j;
+        }
+        data[s] = char(c);
+        for (int j = s; j < n; ++j) data[j] = char(literal(j) ? pic[j] : pic_accept(data[j], pic[j]));
+        for (int j = s; j < n && data[j] != 0; ++j) draw(j);
+        put_cursor(s + 1);
+        i = s + 1;
+    }
+
+    void type(int key) {
+        if (i >= n) return;
+        changed();  // also for a refused character
+        int c = pic_accept(key, pic[i]);
+        if (c == 0) return;
+        if (insert_mode) {
+            insert(c);
+        } else {
+            data[i] = char(c);
+            draw(i++);
+        }
+    }
+
+    // Performs the key; true when it ends editing.
+    bool perform(int key) {
+        switch (key) {
+        case KEY_ENTER: return true;
+        case KEY_ESC:
+        case KEY_UP:
+        case KEY_DOWN:
+        case KEY_PGUP:
+        case KEY_PGDN: return form;
+        case KEY_HOME:
+            if (form) return true;
+            first();
+            return false;
+        case KEY_END:
+            if (form) return true;
+            last();
+            return false;
+        case KEY_RIGHT: right(); return false;
+        case KEY_LEFT: left(); return false;
+        case KEY_CTRL_LEFT: first(); return false;
+        case KEY_CTRL_RIGHT: last(); return false;
+        case KEY_INS:
+            insert_mode = insert_mode ? 0 : 1;
+            insert_mode ? cursor_block() : cursor_line();
+            return false;
+        case KEY_DEL:
+            changed();
+            remove();
+            return false;
+        case KEY_CTRL_BS:
+            changed();
+            clear();
+            return false;
+        case KEY_BS:
+            changed();
+            backspace();
+            return false;
+        default:
+            if (key >= 0x20 && key <= 0x7E) type(key);
+            return false;
+        }
+    }
+
+    // Blanks, control bytes and bytes 80h..FFh at the end are no text.
+    void trim() {
+        data[n] = 0;
+        for (int j = n - 1; j >= 0 && int8_t(data[j]) < 0x21; --j) data[j] = 0;
+    }
+
+    // The key that ended editing, or 0 when a key handler took a key.
+    int run(key_hook *const *hooks) {
+        prepare();
+        for (;;) {
+            settle();
+            int key;
+            while ((key = key_get()) == 0) {
+            }
+            if (form && hooks && hook_dispatch(key, hooks)) {
+                data[n] = 0;
+                return 0;
+            }
+            if (perform(key)) {
+                trim();
+                return key;
+            }
+        }
+    }
+};
+
+}  // namespace
+
+int pic_edit(char *data, const char *picture, key_hook *const *hooks) {
+    editor e{data, picture, int(std::strlen(picture)), 0, 0, 0, true};
+    return e.run(hooks);
+}
+
+char *pic_input(char *data, const char *picture) {
+    editor e{data, picture, int(std::strlen(picture)), 0, 0, 0, false};
+    e.run(nullptr);
+    return data;
+}
