@@ -1,0 +1,418 @@
+// The terminal host: the program's start-up and shut-down around main, the
+// timer off the monotonic clock, keys off the terminal, signals.
+//
+// An object of this file is constructed before main runs (the host is
+// linked in whole): it opens /dev/tty, puts the screen up and powers the
+// machine on. When main returns, or the program ends any other way, the
+// terminal is put back as the shell had it.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <cwchar>
+#include <langinfo.h>
+
+#include "host/keyboard.h"
+#include "host/terminal_clock.h"
+#include "host/terminal_keys.h"
+#include "host/terminal_screen.h"
+#include "pc/pc.h"
+
+namespace {
+
+int tty_in = -1, tty_out = -1;
+termios shell_modes{};
+bool have_shell_modes = false;
+bool running = false;
+
+// The program's standard output while the screen is up, when it would
+// otherwise land on the screen.
+int capture_fd = -1, real_stdout = -1;
+
+int wake_pipe[2] = {-1, -1};
+volatile sig_atomic_t sig_stop = 0, sig_cont = 0, sig_winch = 0, sig_end = 0;
+volatile sig_atomic_t any_signal = 0;
+bool break_sent = false;
+
+key_decoder decoder;
+int64_t escape_delay_ns = 25'000'000;
+int64_t escape_deadline = -1;
+
+// Keys decoded but not yet taken by the machine's keyboard queue.
+uint16_t key_queue[4096];
+size_t kq_head = 0, kq_count = 0;
+
+tick_clock ticks;
+bool tick_raised = false;
+
+int64_t now_ns() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// ---- restoring the terminal ---------------------------------------------------
+
+// Copies what the program wrote while the screen was up to where it was
+// going. Only system calls, so a signal handler can use it too.
+void release_stdout() {
+    if (capture_fd < 0) return;
+    char buf[4096];
+    off_t at = 0;
+    for (;;) {
+        ssize_t n = pread(capture_fd, buf, sizeof buf, at);
+        if (n <= 0) break;
+        at += n;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(real_stdout, buf + done, size_t(n - done));
+            if (w <= 0) break;
+            done += w;
+        }
+    }
+    dup2(real_stdout, 1);
+    close(capture_fd);
+    capture_fd = -1;
+}
+
+void restore() {
+    if (!running) return;
+    running = false;
+    std::fflush(stdout);
+    screen_close();
+    release_stdout();
+}
+
+// A crash: the display state and modes back by system calls alone.
+void emergency_restore() {
+    if (!running) return;
+    running = false;
+    size_t len;
+    const char *reset = screen_reset_bytes(len);
+    if (tty_out >= 0) {
+        ssize_t w = write(tty_out, reset, len);
+        (void)w;
+        if (have_shell_modes) tcsetattr(tty_out, TCSANOW, &shell_modes);
+        w = write(tty_out, "\r\n", 2);
+        (void)w;
+    }
+    release_stdout();
+}
+
+// ---- signals ------------------------------------------------------------------
+
+void wake() {
+    any_signal = 1;
+    int saved = errno;
+    ssize_t w = write(wake_pipe[1], "", 1);
+    (void)w;
+    errno = saved;
+}
+
+void on_signal(int sig) {
+    switch (sig) {
+    case SIGTSTP: sig_stop = 1; break;
+    case SIGCONT: sig_cont = 1; break;
+    case SIGWINCH: sig_winch = 1; break;
+    default:
+        // A second request while the first is still on its way: the
+        // program is not listening, so end it here.
+        if (sig_end != 0) {
+            emergency_restore();
+            _exit(128 + sig);
+        }
+        sig_end = sig;
+        break;
+    }
+    wake();
+}
+
+struct sigaction crash_previous[32];
+
+void on_crash(int sig, siginfo_t *info, void *ctx) {
+    emergency_restore();
+    // Whoever watched for this before (a sanitizer's report) goes next;
+    // then the signal takes its course.
+    const struct sigaction &prev = crash_previous[sig];
+    if ((prev.sa_flags & SA_SIGINFO) && prev.sa_sigaction)
+        prev.sa_sigaction(sig, info, ctx);
+    else if (!(prev.sa_flags & SA_SIGINFO) && prev.sa_handler != SIG_DFL && prev.sa_handler != SIG_IGN)
+        prev.sa_handler(sig);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void catch_signals() {
+    struct sigaction sa{};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH}) sigaction(sig, &sa, nullptr);
+
+    struct sigaction crash{};
+    crash.sa_sigaction = on_crash;
+    sigemptyset(&crash.sa_mask);
+    crash.sa_flags = SA_SIGINFO | SA_NODEFER | SA_RESETHAND;
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &crash, &crash_previous[sig]);
+}
+
+// Stopped from outside (the shell's Ctrl-Z does not reach a raw terminal,
+// but kill -TSTP does): the shell's terminal back while stopped.
+void stop_self() {
+    screen_suspend();
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(SIGTSTP);
+    // Continued.
+    struct sigaction sa{};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTSTP, &sa, nullptr);
+    sig_cont = 1;
+}
+
+void handle_signals() {
+    if (!any_signal) return;
+    any_signal = 0;
+    char buf[64];
+    while (read(wake_pipe[0], buf, sizeof buf) > 0) {
+    }
+    if (sig_stop) {
+        sig_stop = 0;
+        stop_self();
+    }
+    if (sig_cont) {
+        // The shell may have changed the modes while the process was stopped.
+        sig_cont = 0;
+        sig_winch = 0;
+        screen_resume();
+    }
+    if (sig_winch) {
+        sig_winch = 0;
+        screen_resize();
+    }
+    if (sig_end && !break_sent) {
+        break_sent = true;
+        pc_break(128 + sig_end);
+    }
+}
+
+// ---- keys ---------------------------------------------------------------------
+
+void queue_decoded() {
+    for (uint16_t k; decoder.take(k);) {
+        if (kq_count == sizeof key_queue / sizeof key_queue[0]) continue;
+        key_queue[(kq_head + kq_count) % (sizeof key_queue / sizeof key_queue[0])] = k;
+        ++kq_count;
+    }
+}
+
+// Keys go on into the machine's keyboard queue as it has room.
+void pump_keys() {
+    while (kq_count > 0 && pc_key_events_pending() + 2 <= 510) {
+        uint8_t scan, ch;
+        key_code_event(key_queue[kq_head], scan, ch);
+        pc_key_event(scan, ch, false);
+        pc_key_event(scan, ch, true);
+        kq_head = (kq_head + 1) % (sizeof key_queue / sizeof key_queue[0]);
+        --kq_count;
+    }
+}
+
+bool room_for_input() { return kq_count + 1024 <= sizeof key_queue / sizeof key_queue[0]; }
+
+void read_keys() {
+    uint8_t buf[512];
+    ssize_t n = read(tty_in, buf, sizeof buf);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+        // The terminal went away: as if it had hung up.
+        if (!sig_end) sig_end = SIGHUP;
+        any_signal = 1;
+        return;
+    }
+    if (n < 0) return;
+    for (ssize_t i = 0; i < n; ++i) {
+        decoder.feed(buf[i]);
+        queue_decoded();
+    }
+    escape_deadline = decoder.waiting() ? now_ns() + escape_delay_ns : -1;
+}
+
+void check_escape_delay(int64_t now) {
+    if (escape_deadline >= 0 && now >= escape_deadline) {
+        decoder.timeout();
+        queue_decoded();
+        escape_deadline = -1;
+    }
+}
+
+// ---- the machine's hooks ------------------------------------------------------
+
+void raise_ticks(int64_t now) {
+    unsigned n = ticks.due(now);
+    for (unsigned i = 0; i < n; ++i) pc_timer_tick();
+    if (n) tick_raised = true;
+}
+
+// At every delivery point: the ticks that fell due while the program was
+// busy, and (at each tick) keys typed meanwhile.
+void host_poll() {
+    handle_signals();
+    if (tick_raised) {
+        // The tick ran since: show what it changed.
+        tick_raised = false;
+        screen_draw();
+    }
+    int64_t now = now_ns();
+    if (now < ticks.next_ns()) return;
+    raise_ticks(now);
+    if (!screen_too_small() && room_for_input()) {
+        pollfd p{tty_in, POLLIN, 0};
+        if (poll(&p, 1, 0) > 0) read_keys();
+    }
+    check_escape_delay(now);
+    pump_keys();
+}
+
+// The program waits for a key: show the screen, then sleep until a key, a
+// tick, a signal or the end of an escape delay.
+void host_idle() {
+    for (;;) {
+        handle_signals();
+        int64_t now = now_ns();
+        raise_ticks(now);
+        check_escape_delay(now);
+        pump_keys();
+        tick_raised = false;
+        screen_draw();
+        if (pc_ticks_pending() || pc_key_events_pending() || (sig_end && break_sent)) return;
+
+        int64_t until = ticks.next_ns();
+        if (escape_deadline >= 0 && escape_deadline < until) until = escape_deadline;
+        int64_t wait = until - now_ns();
+        if (wait < 0) wait = 0;
+        timespec ts{time_t(wait / 1'000'000'000), long(wait % 1'000'000'000)};
+        // A terminal too small to show the screen keeps its keys until it
+        // is big enough again.
+        bool want_keys = !screen_too_small() && room_for_input();
+        pollfd fds[2] = {{want_keys ? tty_in : -1, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+        int r = ppoll(fds, 2, &ts, nullptr);
+        if (r > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) read_keys();
+    }
+}
+
+void host_bell() { screen_bell(); }
+
+void host_now(pc_datetime &t) {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local;
+    localtime_r(&ts.tv_sec, &local);
+    t.year = local.tm_year + 1900;
+    t.month = local.tm_mon + 1;
+    t.day = local.tm_mday;
+    t.weekday = local.tm_wday;
+    t.hour = local.tm_hour;
+    t.minute = local.tm_min;
+    t.second = local.tm_sec;
+    t.hundredths = int(ts.tv_nsec / 10'000'000);
+}
+
+[[noreturn]] void host_terminate(int status) {
+    restore();
+    std::exit(status);
+}
+
+// ---- start-up -----------------------------------------------------------------
+
+[[noreturn]] void fail(const char *what, const char *why) {
+    std::fprintf(stderr, "%s: %s%s%s\n", program_invocation_short_name, what, why ? ": " : "", why ? why : "");
+    std::exit(1);
+}
+
+// Output the program writes to the terminal would land in the middle of
+// the screen; it is held until the screen is down.
+void capture_stdout() {
+    if (!isatty(1)) return;
+    const char *dir = std::getenv("TMPDIR");
+    char path[4096];
+    std::snprintf(path, sizeof path, "%s/qox1-stdout-XXXXXX", dir && *dir ? dir : "/tmp");
+    int fd = mkostemp(path, O_CLOEXEC);
+    if (fd < 0) return;
+    unlink(path);
+    real_stdout = fcntl(1, F_DUPFD_CLOEXEC, 3);
+    if (real_stdout < 0 || dup2(fd, 1) < 0) {
+        close(fd);
+        return;
+    }
+    capture_fd = fd;
+}
+
+void add_key_string(const char *seq, uint16_t key) { decoder.add_sequence(seq, key); }
+
+void setup_decoder() {
+    bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    decoder.set_utf8(utf8);
+    if (!utf8) {
+        char32_t map[128];
+        for (int b = 0x80; b < 0x100; ++b) {
+            wint_t w = btowc(b);
+            map[b - 0x80] = w == WEOF ? 0 : char32_t(w);
+        }
+        decoder.set_byte_map(map);
+    }
+    decoder.set_backspace(screen_backspace_byte());
+    screen_key_strings(add_key_string);
+    if (const char *d = std::getenv("ESCDELAY"); d && *d) {
+        char *end;
+        long ms = std::strtol(d, &end, 10);
+        if (*end == 0 && ms >= 0 && ms <= 10000) escape_delay_ns = ms * 1'000'000;
+    }
+}
+
+void start() {
+    // Characters follow the user's locale; numbers keep their point.
+    std::setlocale(LC_CTYPE, "");
+    tty_in = open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (tty_in < 0) fail("no terminal to run on (/dev/tty)", std::strerror(errno));
+    tty_out = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (tty_out < 0) fail("no terminal to run on (/dev/tty)", std::strerror(errno));
+    have_shell_modes = tcgetattr(tty_out, &shell_modes) == 0;
+    if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) fail("cannot start", std::strerror(errno));
+    catch_signals();
+
+    const char *error = nullptr;
+    if (!screen_open(tty_in, tty_out, error)) fail(error, nullptr);
+    running = true;
+    std::atexit(restore);
+    capture_stdout();
+    setup_decoder();
+
+    pc_host h;
+    h.idle = host_idle;
+    h.bell = host_bell;
+    h.now = host_now;
+    h.terminate = host_terminate;
+    h.poll = host_poll;
+    pc_power_on(screen_mode(), h);
+    ticks.start(now_ns());
+    screen_resize();
+}
+
+struct startup {
+    startup() { start(); }
+} startup_instance;
+
+}  // namespace

@@ -1,0 +1,40 @@
+// The timer's ticks off the monotonic clock.
+#include "host/terminal_clock.h"
+
+namespace {
+
+constexpr uint64_t pit_hz = 1193182;  // the timer chip's input clock
+constexpr uint64_t divisor = 65536;   // counts per tick
+constexpr uint64_t ns_per_s = 1000000000;
+
+}  // namespace
+
+uint64_t tick_clock::ticks_in(int64_t ns) {
+    if (ns <= 0) return 0;
+    return uint64_t((unsigned __int128)ns * pit_hz / (divisor * ns_per_s));
+}
+
+void tick_clock::plan() {
+    // The first instant at which done_ + 1 whole ticks have passed.
+    unsigned __int128 scaled = (unsigned __int128)(done_ + 1) * divisor * ns_per_s;
+    next_ = base_ + int64_t((scaled + pit_hz - 1) / pit_hz);
+}
+
+void tick_clock::start(int64_t now_ns) {
+    base_ = now_ns;
+    done_ = 0;
+    plan();
+}
+
+unsigned tick_clock::due(int64_t now_ns) {
+    if (now_ns < next_) return 0;
+    uint64_t total = ticks_in(now_ns - base_);
+    uint64_t n = total - done_;
+    if (n > max_backlog) {
+        start(now_ns);
+        return 1;
+    }
+    done_ = total;
+    plan();
+    return unsigned(n);
+}

@@ -1,0 +1,28 @@
+// The PC's timer, 1193182 / 65536 ticks a second, counted off a monotonic
+// clock. Each tick falls due at its own instant reckoned from the start, so
+// rounding never adds up to drift.
+#pragma once
+
+#include <cstdint>
+
+class tick_clock {
+public:
+    // A stop longer than this (the process was suspended) is not made up
+    // for: one tick, and the count starts again.
+    static constexpr uint64_t max_backlog = 18;
+
+    void start(int64_t now_ns);
+    // How many ticks to raise at now_ns (0 or more).
+    unsigned due(int64_t now_ns);
+    // The instant the next tick falls due.
+    int64_t next_ns() const { return next_; }
+
+    // The number of whole ticks in an interval.
+    static uint64_t ticks_in(int64_t ns);
+
+private:
+    int64_t base_ = 0;   // the instant the count starts from
+    uint64_t done_ = 0;  // ticks raised since base_
+    int64_t next_ = 0;
+    void plan();
+};

@@ -1,0 +1,392 @@
+// The key decoder: terminal bytes to PC key codes.
+#include "host/terminal_keys.h"
+
+#include <cstring>
+
+#include "host/keyboard.h"
+#include "host/terminal_cp437.h"
+
+namespace {
+
+constexpr uint8_t esc = 0x1B;
+constexpr uint16_t ext = 0x0F00;
+constexpr uint16_t key_bs = 8, key_ctrl_bs = 127, key_esc = 27;
+
+// The keys that come as escape sequences, and what the PC keyboard gives
+// for each with no shift key, with Shift, Ctrl and Alt.
+enum base : uint8_t { up, down, left, right, home, end, pgup, pgdn, ins, del, centre, f1 };
+struct pc_codes {
+    uint8_t plain, shift, ctrl, alt;
+};
+constexpr pc_codes pc_table[] = {
+    {0x48, 0x48, 0x8D, 0x98}, {0x50, 0x50, 0x91, 0xA0}, {0x4B, 0x4B, 0x73, 0x9B},
+    {0x4D, 0x4D, 0x74, 0x9D}, {0x47, 0x47, 0x77, 0x97}, {0x4F, 0x4F, 0x75, 0x9F},
+    {0x49, 0x49, 0x84, 0x99}, {0x51, 0x51, 0x76, 0xA1}, {0x52, 0x52, 0x92, 0xA2},
+    {0x53, 0x53, 0x93, 0xA3}, {0x4C, 0x4C, 0x8F, 0x00},
+    // F1-F12
+    {0x3B, 0x54, 0x5E, 0x68}, {0x3C, 0x55, 0x5F, 0x69}, {0x3D, 0x56, 0x60, 0x6A},
+    {0x3E, 0x57, 0x61, 0x6B}, {0x3F, 0x58, 0x62, 0x6C}, {0x40, 0x59, 0x63, 0x6D},
+    {0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x5B, 0x65, 0x6F}, {0x43, 0x5C, 0x66, 0x70},
+    {0x44, 0x5D, 0x67, 0x71}, {0x85, 0x87, 0x89, 0x8B}, {0x86, 0x88, 0x8A, 0x8C},
+};
+constexpr int n_keys = int(sizeof pc_table / sizeof pc_table[0]);
+
+// Modifier bits as xterm counts them (its parameter is 1 + these).
+constexpr int mod_shift = 1, mod_alt = 2, mod_ctrl = 4, mod_meta = 8;
+
+uint16_t pc_key(int k, int mods) {
+    if (k < 0 || k >= n_keys) return 0;
+    const pc_codes &c = pc_table[k];
+    uint8_t scan = (mods & (mod_alt | mod_meta)) ? c.alt
+                   : (mods & mod_ctrl)          ? c.ctrl
+                   : (mods & mod_shift)         ? c.shift
+                                                : c.plain;
+    return scan ? uint16_t(ext | scan) : 0;
+}
+
+// The key of a final letter shared by CSI and SS3: arrows, Home, End, the
+// keypad's centre, and F1-F4.
+int letter_key(uint8_t final) {
+    switch (final) {
+    case 'A': return up;
+    case 'B': return down;
+    case 'C': return right;
+    case 'D': return left;
+    case 'H': return home;
+    case 'F': return end;
+    case 'E': return centre;
+    case 'P': return f1;
+    case 'Q': return f1 + 1;
+    case 'R': return f1 + 2;
+    case 'S': return f1 + 3;
+    default: return -1;
+    }
+}
+
+// The key of a "CSI n ~" number (VT220 and xterm numbering, rxvt's 7 and 8).
+int tilde_key(int n) {
+    switch (n) {
+    case 1: case 7: return home;
+    case 2: return ins;
+    case 3: return del;
+    case 4: case 8: return end;
+    case 5: return pgup;
+    case 6: return pgdn;
+    case 11: case 12: case 13: case 14: case 15: return f1 + n - 11;
+    case 17: case 18: case 19: case 20: case 21: return f1 + 5 + n - 17;
+    case 23: case 24: return f1 + 10 + n - 23;
+    default: return -1;
+    }
+}
+
+// The numbers of a parameter string "n;n;n". False for private forms
+// ('<', '?', ...), sub-parameters and numbers past any key's.
+struct params {
+    int n = 0;
+    int v[4] = {0, 0, 0, 0};
+};
+bool parse_params(const uint8_t *p, size_t len, params &out) {
+    if (len == 0) return true;
+    out.n = 1;
+    for (size_t i = 0; i < len; ++i) {
+        uint8_t c = p[i];
+        if (c == ';') {
+            if (out.n == 4) return false;
+            ++out.n;
+        } else if (c >= '0' && c <= '9') {
+            int &v = out.v[out.n - 1];
+            v = v * 10 + (c - '0');
+            if (v > 9999) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// xterm's modifier parameter: 1 + the modifier bits; absent means none.
+int mods_of(int param) { return param >= 1 && param <= 16 ? param - 1 : -1; }
+
+uint16_t decode_csi(const params &p, uint8_t final) {
+    switch (final) {
+    case 'A': case 'B': case 'C': case 'D': case 'H': case 'F': case 'E':
+    case 'P': case 'Q': case 'R': case 'S': {
+        // ESC [ A, or ESC [ 1 ; 5 A with the modifier second. F1-F4 come
+        // this way only with a modifier: ESC [ P alone is no key.
+        bool fkey = final >= 'P';
+        if (p.n == 0) return fkey ? 0 : pc_key(letter_key(final), 0);
+        if (p.n == 1) return (!fkey && p.v[0] <= 1) ? pc_key(letter_key(final), 0) : 0;
+        if (p.n != 2 || p.v[0] > 1) return 0;
+        int m = mods_of(p.v[1]);
+        return m < 0 ? 0 : pc_key(letter_key(final), m);
+    }
+    case 'Z':  // back tab
+        return p.n == 0 ? uint16_t(ext | 0x0F) : 0;
+    case 'a': case 'b': case 'c': case 'd':  // rxvt: Shift + arrow
+        return p.n == 0 ? pc_key(letter_key(uint8_t(final - 'a' + 'A')), mod_shift) : 0;
+    case '~': case '^': case '$': case '@': {
+        // rxvt marks Ctrl, Shift and both with the final instead.
+        if (p.n < 1 || p.n > 2) return 0;
+        int m = p.n == 2 ? mods_of(p.v[1]) : 0;
+        if (m < 0) return 0;
+        if (final == '^') m |= mod_ctrl;
+        if (final == '$') m |= mod_shift;
+        if (final == '@') m |= mod_ctrl | mod_shift;
+        return pc_key(tilde_key(p.v[0]), m);
+    }
+    default:
+        return 0;
+    }
+}
+
+uint16_t decode_ss3(const params &p, uint8_t final) {
+    // Old xterms put the modifier alone before the final: ESC O 5 D.
+    int m = 0;
+    if (p.n == 1) m = mods_of(p.v[0]);
+    if (p.n == 2) m = p.v[0] <= 1 ? mods_of(p.v[1]) : -1;
+    if (p.n > 2 || m < 0) return 0;
+    if (int k = letter_key(final); k >= 0) return pc_key(k, m);
+    if (final >= 'a' && final <= 'd')  // rxvt: Ctrl + arrow
+        return p.n == 0 ? pc_key(letter_key(uint8_t(final - 'a' + 'A')), mod_ctrl) : 0;
+    if (p.n != 0) return 0;
+    // The keypad in application mode types its characters.
+    if (final >= 'p' && final <= 'y') return uint16_t('0' + final - 'p');
+    switch (final) {
+    case 'M': return 13;
+    case 'I': return 9;
+    case 'X': return '=';
+    case 'j': return '*';
+    case 'k': return '+';
+    case 'l': return ',';
+    case 'm': return '-';
+    case 'n': return '.';
+    case 'o': return '/';
+    default: return 0;
+    }
+}
+
+bool is_final(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+bool is_param(uint8_t b) { return b >= 0x30 && b <= 0x3F; }
+bool is_intermediate(uint8_t b) { return b >= 0x20 && b <= 0x2F; }
+
+// Whether the bytes form one whole sequence the way the decoder splits the
+// stream, so that a terminfo string added can ever match.
+bool whole_sequence(const uint8_t *s, size_t len) {
+    if (len < 3 || s[0] != esc || (s[1] != '[' && s[1] != 'O')) return false;
+    if (!is_final(s[len - 1])) return false;
+    if (s[1] == '[' && s[2] == '[') return false;
+    for (size_t i = 2; i + 1 < len; ++i)
+        if (!is_param(s[i]) && !(s[1] == '[' && is_intermediate(s[i]))) return false;
+    return true;
+}
+
+}  // namespace
+
+key_decoder::key_decoder() {
+    for (int i = 0; i < 128; ++i) byte_map_[size_t(i)] = char32_t(0x80 + i);
+}
+
+void key_decoder::set_backspace(uint8_t byte) { backspace_ = byte; }
+void key_decoder::set_utf8(bool utf8) { utf8_ = utf8; }
+
+void key_decoder::set_byte_map(const char32_t *map) {
+    for (size_t i = 0; i < 128; ++i) byte_map_[i] = map[i];
+}
+
+bool key_decoder::add_sequence(const char *seq, uint16_t key) {
+    size_t len = std::strlen(seq);
+    entry e;
+    if (key == 0 || len > e.bytes.size() || len > seq_.size()) return false;
+    std::memcpy(e.bytes.data(), seq, len);
+    if (!whole_sequence(e.bytes.data(), len)) return false;
+    e.len = len;
+    e.key = key;
+    for (size_t i = 0; i < entry_count_; ++i)
+        if (entries_[i].len == len && std::memcmp(entries_[i].bytes.data(), seq, len) == 0) {
+            entries_[i] = e;
+            return true;
+        }
+    if (entry_count_ == entries_.size()) return false;
+    entries_[entry_count_++] = e;
+    return true;
+}
+
+bool key_decoder::take(uint16_t &key) {
+    if (out_count_ == 0) return false;
+    key = out_[out_head_];
+    out_head_ = (out_head_ + 1) % out_.size();
+    --out_count_;
+    return true;
+}
+
+void key_decoder::emit(uint16_t key) {
+    if (key == 0 || out_count_ == out_.size()) return;
+    out_[(out_head_ + out_count_) % out_.size()] = key;
+    ++out_count_;
+}
+
+bool key_decoder::push(uint8_t b) {
+    if (seq_len_ == seq_.size()) return false;
+    seq_[seq_len_++] = b;
+    return true;
+}
+
+uint16_t key_decoder::plain_key(uint8_t b) const {
+    if (b == backspace_) return key_bs;
+    if (b == 0x08 || b == 0x7F) return key_ctrl_bs;
+    if (b == 0) return ext | 0x03;  // Ctrl+2 (Ctrl+@)
+    return b;
+}
+
+// Esc then a byte within the escape delay: the terminal's way of sending
+// Alt with a key. The PC gives Alt + key as the key's scan code alone.
+uint16_t key_decoder::alt_key(uint8_t b) const {
+    if (b == backspace_ || b == 0x08 || b == 0x7F) return ext | 0x0E;
+    if (b == 13) return ext | 0x1C;
+    if (b == 9) return ext | 0xA5;
+    if (b == ' ') return ' ';
+    if (b <= ' ' || b >= 0x7F) return 0;
+    uint8_t scan = scan_of_char(b);
+    if (scan >= 0x02 && scan <= 0x0D) return uint16_t(ext | (scan + 0x76));  // the digit row
+    return scan ? uint16_t(ext | scan) : 0;
+}
+
+// A byte with nothing pending.
+void key_decoder::start(uint8_t b) {
+    seq_len_ = 0;
+    intermediate_ = false;
+    if (b == esc) {
+        push(b);
+        state_ = state::esc;
+        return;
+    }
+    state_ = state::ground;
+    if (b < 0x80) {
+        emit(plain_key(b));
+        return;
+    }
+    if (!utf8_) {
+        emit(cp437_from_unicode(byte_map_[b - 0x80]));
+        return;
+    }
+    if (b >= 0xC2 && b <= 0xDF) need_ = 1, cp_ = b & 0x1F, cp_min_ = 0x80;
+    else if (b >= 0xE0 && b <= 0xEF) need_ = 2, cp_ = b & 0x0F, cp_min_ = 0x800;
+    else if (b >= 0xF0 && b <= 0xF4) need_ = 3, cp_ = b & 0x07, cp_min_ = 0x10000;
+    else return;  // not a lead byte
+    state_ = state::utf8;
+}
+
+// A byte that cannot continue the pending sequence: that one is dropped,
+// and the byte starts afresh.
+void key_decoder::restart(uint8_t b) {
+    state_ = state::ground;
+    start(b);
+}
+
+void key_decoder::finish() {
+    state_ = state::ground;
+    for (size_t i = 0; i < entry_count_; ++i)
+        if (entries_[i].len == seq_len_ && std::memcmp(entries_[i].bytes.data(), seq_.data(), seq_len_) == 0) {
+            emit(entries_[i].key);
+            return;
+        }
+    uint8_t final = seq_[seq_len_ - 1];
+    params p;
+    if (intermediate_ || !parse_params(&seq_[2], seq_len_ - 3, p)) return;
+    if (seq_[1] == '[') {
+        // A mouse report (X10 form) carries three raw bytes after it.
+        if (final == 'M' && seq_len_ == 3) {
+            need_ = 3;
+            state_ = state::skip_bytes;
+            return;
+        }
+        emit(decode_csi(p, final));
+    } else {
+        emit(decode_ss3(p, final));
+    }
+}
+
+void key_decoder::feed(uint8_t b) {
+    switch (state_) {
+    case state::ground:
+        start(b);
+        return;
+    case state::esc:
+        if (b == '[' || b == 'O') {
+            push(b);
+            state_ = b == '[' ? state::csi : state::ss3;
+        } else if (b == esc) {
+            emit(key_esc);  // Esc, Esc: the first one stands alone
+        } else if (b >= 0x80) {
+            restart(b);
+        } else {
+            state_ = state::ground;
+            emit(alt_key(b));
+        }
+        return;
+    case state::csi:
+        if (seq_len_ == 2 && b == '[') {
+            push(b);
+            state_ = state::csi_linux;
+        } else if (is_final(b) || (b == '$' && !intermediate_)) {
+            push(b);
+            finish();
+        } else if (is_param(b) || is_intermediate(b)) {
+            if (is_param(b) && intermediate_) {
+                state_ = state::skip_final;
+                return;
+            }
+            if (is_intermediate(b)) intermediate_ = true;
+            if (!push(b) || seq_len_ == seq_.size()) state_ = state::skip_final;
+        } else {
+            restart(b);
+        }
+        return;
+    case state::csi_linux:  // the Linux console's F1-F5: ESC [ [ A-E
+        if (b >= 'A' && b <= 'E') {
+            state_ = state::ground;
+            emit(pc_key(f1 + b - 'A', 0));
+        } else if (is_final(b) || is_param(b) || is_intermediate(b)) {
+            state_ = state::ground;
+        } else {
+            restart(b);
+        }
+        return;
+    case state::ss3:
+        if (is_final(b)) {
+            push(b);
+            finish();
+        } else if (is_param(b)) {
+            if (!push(b) || seq_len_ == seq_.size()) state_ = state::skip_final;
+        } else {
+            restart(b);
+        }
+        return;
+    case state::utf8:
+        if ((b & 0xC0) != 0x80) {
+            restart(b);
+            return;
+        }
+        cp_ = cp_ << 6 | (b & 0x3F);
+        if (--need_ > 0) return;
+        state_ = state::ground;
+        if (cp_ >= cp_min_ && cp_ <= 0x10FFFF && !(cp_ >= 0xD800 && cp_ <= 0xDFFF))
+            emit(cp437_from_unicode(cp_));
+        return;
+    case state::skip_final:  // too long to be a key: wait for its end
+        if (is_final(b)) state_ = state::ground;
+        else if (!is_param(b) && !is_intermediate(b)) restart(b);
+        return;
+    case state::skip_bytes:
+        if (--need_ <= 0) state_ = state::ground;
+        return;
+    }
+}
+
+void key_decoder::timeout() {
+    if (state_ == state::esc) emit(key_esc);
+    // Alt+[ and Alt+O are the openings of sequences that never came.
+    if ((state_ == state::csi || state_ == state::ss3) && seq_len_ == 2) emit(alt_key(seq_[1]));
+    state_ = state::ground;
+    seq_len_ = 0;
+}

@@ -1,0 +1,79 @@
+// The terminal's key bytes as PC keys.
+//
+// A terminal sends a key as one byte, a UTF-8 character or an escape
+// sequence (xterm, tmux, rxvt, the Linux console, and whatever terminfo
+// names). The decoder turns them into the key codes of the PC keyboard:
+// 1-255 a character, 0F00h | scan code an extended key. It is a pure state
+// machine: bytes in, keys out, and "the escape delay passed" as an input of
+// its own, so that a lone Esc and a sequence that stops short can be told
+// apart without a clock. A key it cannot name is dropped whole.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+class key_decoder {
+public:
+    key_decoder();
+
+    // The byte the terminal's own Backspace sends (terminfo kbs): that one
+    // is Backspace (8), the other of 08h and 7Fh is Ctrl+Backspace (127).
+    void set_backspace(uint8_t byte);
+    // UTF-8 locale: bytes 80h and up are UTF-8. Otherwise each is a
+    // character of a single-byte locale, looked up in the byte map.
+    void set_utf8(bool utf8);
+    // Unicode of the bytes 80h-FFh in a single-byte locale (128 entries;
+    // 0 where a byte stands for nothing). Latin-1 until set.
+    void set_byte_map(const char32_t *map);
+    // A sequence the terminal's description names (starting with Esc); it
+    // wins over the built-in reading of the same bytes. False if it cannot
+    // be told apart by its own bytes or the table is full.
+    bool add_sequence(const char *seq, uint16_t key);
+
+    // One byte from the terminal.
+    void feed(uint8_t byte);
+    // The escape delay passed with no further byte: what is pending ends
+    // here (a lone Esc is Esc, a broken sequence is dropped).
+    void timeout();
+    // True while a sequence is incomplete: call timeout() when no byte
+    // follows within the escape delay.
+    bool waiting() const { return state_ != state::ground; }
+
+    // The next decoded key, oldest first; false when there is none. Keys
+    // beyond the queue's room (taking fewer than one per byte fed) are lost.
+    bool take(uint16_t &key);
+
+private:
+    enum class state : uint8_t { ground, esc, csi, csi_linux, ss3, utf8, skip_final, skip_bytes };
+
+    void start(uint8_t b);
+    void restart(uint8_t b);
+    bool push(uint8_t b);
+    void finish();
+    void emit(uint16_t key);
+    uint16_t plain_key(uint8_t b) const;
+    uint16_t alt_key(uint8_t b) const;
+
+    state state_ = state::ground;
+    std::array<uint8_t, 32> seq_{};  // the pending sequence's bytes
+    size_t seq_len_ = 0;
+    bool intermediate_ = false;
+    char32_t cp_ = 0, cp_min_ = 0;
+    int need_ = 0;  // UTF-8 continuation bytes or mouse bytes still to come
+
+    uint8_t backspace_ = 0x7F;
+    bool utf8_ = true;
+    std::array<char32_t, 128> byte_map_{};
+
+    struct entry {
+        std::array<uint8_t, 16> bytes{};
+        size_t len = 0;
+        uint16_t key = 0;
+    };
+    std::array<entry, 64> entries_{};
+    size_t entry_count_ = 0;
+
+    std::array<uint16_t, 256> out_{};
+    size_t out_head_ = 0, out_count_ = 0;
+};

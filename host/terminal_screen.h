@@ -1,0 +1,44 @@
+// The terminal host's display: video memory drawn on the terminal with
+// ncursesw. Kept apart from the rest of the host so that curses' macros
+// (timeout, erase, ...) stay out of code that has functions of those names.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Opens the screen on the terminal (descriptors of /dev/tty): raw modes,
+// colours, the character set. False with a message if the terminal cannot
+// be used.
+bool screen_open(int in_fd, int out_fd, const char *&error);
+
+// The adapter the terminal can show: 3 colour, 7 monochrome.
+int screen_mode();
+
+// Draws what changed in video memory and the cursor since the last draw
+// (all of it when forced), and sends it to the terminal.
+void screen_draw(bool force = false);
+
+// The terminal's size changed (or may have): fit the view, or show the
+// notice that the terminal is too small.
+void screen_resize();
+bool screen_too_small();
+
+// The terminal back as the shell had it while the process is stopped, and
+// the screen again afterwards.
+void screen_suspend();
+void screen_resume();
+
+// At the end: the terminal as the shell had it, the screen cleared and the
+// cursor where the program left it, ready for the closing text.
+void screen_close();
+
+void screen_bell();
+
+// Bytes that put the terminal's display state back (attributes, cursor,
+// keypad, the normal screen), for writing from a signal handler.
+const char *screen_reset_bytes(size_t &len);
+
+// The key strings the terminal's description names, for the decoder, and
+// the byte of its Backspace key (08h or 7Fh).
+void screen_key_strings(void (*add)(const char *seq, uint16_t key));
+uint8_t screen_backspace_byte();

@@ -1,0 +1,304 @@
+// The terminal host's key decoder: terminal bytes in, PC key codes out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "host/terminal_keys.h"
+
+namespace {
+
+using keys = std::vector<uint16_t>;
+
+keys drain(key_decoder &d) {
+    keys out;
+    for (uint16_t k; d.take(k);) out.push_back(k);
+    return out;
+}
+
+// Feeds each chunk in turn with the escape delay passing after each, as a
+// person's keys arrive.
+keys decode(std::initializer_list<std::string> chunks, uint8_t backspace = 0x7F) {
+    key_decoder d;
+    d.set_backspace(backspace);
+    keys out;
+    for (const std::string &chunk : chunks) {
+        for (char c : chunk) d.feed(uint8_t(c));
+        d.timeout();
+        keys got = drain(d);
+        out.insert(out.end(), got.begin(), got.end());
+    }
+    return out;
+}
+
+struct key_case {
+    const char *what;
+    std::string bytes;
+    keys want;
+};
+
+const key_case key_cases[] = {
+    // Cursor keys, normal and application mode
+    {"up", "\x1b[A", {KEY_UP}},
+    {"down", "\x1b[B", {KEY_DOWN}},
+    {"right", "\x1b[C", {KEY_RIGHT}},
+    {"left", "\x1b[D", {KEY_LEFT}},
+    {"up ss3", "\x1bOA", {KEY_UP}},
+    {"left ss3", "\x1bOD", {KEY_LEFT}},
+    // Home and End in every spelling
+    {"home csi H", "\x1b[H", {KEY_HOME}},
+    {"end csi F", "\x1b[F", {KEY_END}},
+    {"home ss3", "\x1bOH", {KEY_HOME}},
+    {"end ss3", "\x1bOF", {KEY_END}},
+    {"home vt220", "\x1b[1~", {KEY_HOME}},
+    {"end vt220", "\x1b[4~", {KEY_END}},
+    {"home rxvt", "\x1b[7~", {KEY_HOME}},
+    {"end rxvt", "\x1b[8~", {KEY_END}},
+    {"home 1;1H", "\x1b[1H", {KEY_HOME}},
+    // The editing pad
+    {"insert", "\x1b[2~", {KEY_INS}},
+    {"delete", "\x1b[3~", {KEY_DEL}},
+    {"page up", "\x1b[5~", {KEY_PGUP}},
+    {"page down", "\x1b[6~", {KEY_PGDN}},
+    // Function keys
+    {"f1 ss3", "\x1bOP", {KEY_F1}},
+    {"f2 ss3", "\x1bOQ", {KEY_F2}},
+    {"f1 vt220", "\x1b[11~", {KEY_F1}},
+    {"f2 vt220", "\x1b[12~", {KEY_F2}},
+    {"f1 linux", "\x1b[[A", {KEY_F1}},
+    {"f2 linux", "\x1b[[B", {KEY_F2}},
+    {"f3", "\x1b[13~", {0x0F3D}},
+    {"f5", "\x1b[15~", {0x0F3F}},
+    {"f6", "\x1b[17~", {0x0F40}},
+    {"f10", "\x1b[21~", {0x0F44}},
+    {"f12", "\x1b[24~", {0x0F86}},
+    // Modifiers, xterm style (tmux sends the same)
+    {"ctrl left", "\x1b[1;5D", {KEY_CTRL_LEFT}},
+    {"ctrl right", "\x1b[1;5C", {KEY_CTRL_RIGHT}},
+    {"ctrl home", "\x1b[1;5H", {0x0F77}},
+    {"ctrl page up", "\x1b[5;5~", {0x0F84}},
+    {"shift left is left", "\x1b[1;2D", {KEY_LEFT}},
+    {"shift ctrl right", "\x1b[1;6C", {KEY_CTRL_RIGHT}},
+    {"alt left", "\x1b[1;3D", {0x0F9B}},
+    {"shift f1", "\x1b[1;2P", {0x0F54}},
+    {"ctrl f2", "\x1b[12;5~", {0x0F5F}},
+    {"old xterm ctrl left", "\x1bO5D", {KEY_CTRL_LEFT}},
+    // rxvt's own forms
+    {"rxvt ctrl left", "\x1bOd", {KEY_CTRL_LEFT}},
+    {"rxvt ctrl right", "\x1bOc", {KEY_CTRL_RIGHT}},
+    {"rxvt shift left", "\x1b[d", {KEY_LEFT}},
+    {"rxvt ctrl delete", "\x1b[3^", {0x0F93}},
+    {"rxvt shift insert", "\x1b[2$", {KEY_INS}},
+    {"back tab", "\x1b[Z", {0x0F0F}},
+    // Keypad in application mode
+    {"keypad enter", "\x1bOM", {KEY_ENTER}},
+    {"keypad 7", "\x1bOw", {'7'}},
+    {"keypad minus", "\x1bOm", {'-'}},
+    // Single bytes
+    {"terminal backspace", "\x7f", {KEY_BS}},
+    {"other backspace byte", "\x08", {KEY_CTRL_BS}},
+    {"enter", "\r", {KEY_ENTER}},
+    {"tab", "\t", {9}},
+    {"ctrl c is a character", "\x03", {3}},
+    {"ctrl z is a character", "\x1a", {26}},
+    {"ctrl @", std::string(1, '\0'), {0x0F03}},
+    {"letters", "aZ9", {'a', 'Z', '9'}},
+    // Esc alone, and Alt as Esc + key
+    {"lone esc", "\x1b", {KEY_ESC}},
+    {"esc esc", "\x1b\x1b", {KEY_ESC, KEY_ESC}},
+    {"alt x", "\x1bx", {0x0F2D}},
+    {"alt X", "\x1bX", {0x0F2D}},
+    {"alt 1", "\x1b" "1", {0x0F78}},
+    {"alt =", "\x1b=", {0x0F83}},
+    {"alt !", "\x1b!", {0x0F78}},
+    {"alt backspace", "\x1b\x7f", {0x0F0E}},
+    {"alt [", "\x1b[", {0x0F1A}},
+    {"alt O", "\x1bO", {0x0F18}},
+    // UTF-8 characters that code page 437 has, and those it has not
+    {"e acute", "\xc3\xa9", {0x82}},
+    {"one half", "\xc2\xbd", {0xAB}},
+    {"box line", "\xe2\x94\x82", {0xB3}},
+    {"no-break space", "\xc2\xa0", {0xFF}},
+    {"euro sign dropped", "\xe2\x82\xac", {}},
+    {"smiley glyph is not ctrl a", "\xe2\x98\xba", {}},
+    {"emoji dropped", "\xf0\x9f\x98\x80", {}},
+    {"overlong dropped", "\xc0\xa9\xe0\x80\xa9", {}},
+    {"surrogate dropped", "\xed\xa0\x80", {}},
+    {"stray continuation dropped", "\xa9", {}},
+    {"utf-8 cut short, then a", "\xc3" "a", {'a'}},
+    // What is no key at all
+    {"unknown tilde number", "\x1b[99~", {}},
+    {"device attributes reply", "\x1b[?1;2c", {}},
+    {"sgr mouse report", "\x1b[<0;10;5M", {}},
+    {"x10 mouse report then a", "\x1b[M !!a", {'a'}},
+    {"focus in", "\x1b[I", {}},
+    {"paste brackets around text", "\x1b[200~hi\x1b[201~", {'h', 'i'}},
+    {"cursor report", "\x1b[12;40R", {}},
+    {"f1 with no modifier number", "\x1b[P", {}},
+    {"sequence with intermediate", "\x1b[2 q", {}},
+    {"too long", "\x1b[" + std::string(100, '1') + "~x", {'x'}},
+    // Broken sequences give way to what follows
+    {"esc restarts a sequence", "\x1b[1\x1b[A", {KEY_UP}},
+    {"control byte breaks a sequence", "\x1b[1\r", {KEY_ENTER}},
+    {"back to back", "\x1b[A\x1bOB\x1b[1;5Dq", {KEY_UP, KEY_DOWN, KEY_CTRL_LEFT, 'q'}},
+};
+
+TEST(TerminalKeys, DecodesTerminalSequences) {
+    for (const key_case &c : key_cases) EXPECT_EQ(decode({c.bytes}), c.want) << c.what;
+}
+
+TEST(TerminalKeys, EscapeDelaySeparatesEscFromAlt) {
+    EXPECT_EQ(decode({"\x1b", "x"}), (keys{KEY_ESC, 'x'})) << "Esc, a pause, then x";
+    EXPECT_EQ(decode({"\x1bx"}), (keys{0x0F2D})) << "Esc and x together are Alt+X";
+    EXPECT_EQ(decode({"\x1b[1;", "a"}), (keys{'a'})) << "a sequence cut short is dropped";
+    EXPECT_EQ(decode({"\x1b", "\x1b[B"}), (keys{KEY_ESC, KEY_DOWN}));
+
+    // Nothing comes out of a sequence until it is complete or the delay passes.
+    key_decoder d;
+    for (char c : std::string("\x1b[1;5")) d.feed(uint8_t(c));
+    EXPECT_TRUE(d.waiting());
+    EXPECT_TRUE(drain(d).empty());
+    d.feed('D');
+    EXPECT_FALSE(d.waiting());
+    EXPECT_EQ(drain(d), (keys{KEY_CTRL_LEFT}));
+}
+
+TEST(TerminalKeys, BackspaceFollowsTheTerminal) {
+    EXPECT_EQ(decode({"\x08\x7f"}, 0x08), (keys{KEY_BS, KEY_CTRL_BS}));
+    EXPECT_EQ(decode({"\x08\x7f"}, 0x7F), (keys{KEY_CTRL_BS, KEY_BS}));
+}
+
+TEST(TerminalKeys, TerminfoSequencesWin) {
+    key_decoder d;
+    EXPECT_TRUE(d.add_sequence("\x1b[25~", KEY_F1));  // no built-in key
+    EXPECT_TRUE(d.add_sequence("\x1b[H", KEY_END));   // overrides the built-in Home
+    EXPECT_TRUE(d.add_sequence("\x1bOx", KEY_UP));
+    EXPECT_FALSE(d.add_sequence("\x1b", KEY_UP)) << "a prefix of every sequence";
+    EXPECT_FALSE(d.add_sequence("ab", KEY_UP)) << "plain bytes are characters";
+    EXPECT_FALSE(d.add_sequence("\x1b[1;5", KEY_UP)) << "no final byte: never complete";
+    for (char c : std::string("\x1b[25~\x1b[H\x1bOx\x1b[A")) d.feed(uint8_t(c));
+    EXPECT_EQ(drain(d), (keys{KEY_F1, KEY_END, KEY_UP, KEY_UP}));
+}
+
+TEST(TerminalKeys, SingleByteLocaleUsesItsByteMap) {
+    key_decoder d;
+    d.set_utf8(false);
+    d.feed(0xE9);  // Latin-1 e acute
+    d.feed(0x80);  // a C1 control in Latin-1
+    EXPECT_EQ(drain(d), (keys{0x82}));
+
+    char32_t map[128] = {};
+    map[0xA4 - 0x80] = 0x20AC;  // Latin-9: euro sign, which the PC has not
+    map[0xE9 - 0x80] = 0x00E9;
+    d.set_byte_map(map);
+    d.feed(0xA4);
+    d.feed(0xE9);
+    EXPECT_EQ(drain(d), (keys{0x82}));
+}
+
+// ---- streams ------------------------------------------------------------------
+
+// Every key a PC keyboard gives: a character, or an extended scan code.
+bool is_pc_key(uint16_t k) { return (k >= 1 && k <= 255) || (k >= 0x0F01 && k <= 0x0FA5); }
+
+long count_typed(const std::string &fed, char c) {
+    static const std::string keypad_chars = "0123456789*+,-./=", keypad_finals = "pqrstuvwxyjklmnoX";
+    long n = std::count(fed.begin(), fed.end(), c);
+    if (size_t i = keypad_chars.find(c); i != std::string::npos) {
+        std::string seq = std::string("\x1bO") + keypad_finals[i];
+        for (size_t at = fed.find(seq); at != std::string::npos; at = fed.find(seq, at + 1)) ++n;
+    }
+    return n;
+}
+
+TEST(TerminalKeys, RandomBytesNeverInventKeys) {
+    std::mt19937 rng(1234);
+    for (int round = 0; round < 300; ++round) {
+        key_decoder d;
+        d.set_utf8(round % 3 != 0);
+        std::string fed;
+        size_t pauses = 0;
+        keys out;
+        int len = int(rng() % 400);
+        for (int i = 0; i < len; ++i) {
+            // Bias towards the bytes that open and continue sequences.
+            uint32_t r = rng() % 8;
+            uint8_t b = r == 0 ? 0x1B : r == 1 ? uint8_t("[O;1~5D"[rng() % 7]) : uint8_t(rng());
+            d.feed(b);
+            fed += char(b);
+            if (rng() % 16 == 0) d.timeout(), ++pauses;
+            keys got = drain(d);
+            out.insert(out.end(), got.begin(), got.end());
+        }
+        d.timeout();
+        keys got = drain(d);
+        out.insert(out.end(), got.begin(), got.end());
+        EXPECT_FALSE(d.waiting());
+        // At most one key per byte, plus a lone Esc at each pause.
+        EXPECT_LE(out.size(), fed.size() + pauses + 1);
+        for (uint16_t k : out) {
+            ASSERT_TRUE(is_pc_key(k)) << std::hex << k << " in round " << std::dec << round;
+            // A printable character comes out only as often as it went in,
+            // typed or from the keypad (ESC O p is its 0).
+            if (k >= 0x20 && k < 0x7F) {
+                ASSERT_LE(std::count(out.begin(), out.end(), k), count_typed(fed, char(k)))
+                    << char(k) << " in round " << round;
+            }
+        }
+    }
+}
+
+TEST(TerminalKeys, UnknownSequencesBetweenTextLeaveOnlyTheText) {
+    std::mt19937 rng(99);
+    const std::string finals = "GIJKLNTUVWXYefghijklmnopqrstuvwxyz{|}";
+    const std::string text = "abcdefghijklmnopqrstuvwxyz0123456789 .,;:!?-+*/ABCXYZ";
+    for (int round = 0; round < 200; ++round) {
+        std::string fed, want;
+        for (int i = 0; i < 40; ++i) {
+            if (rng() % 2) {
+                char c = text[rng() % text.size()];
+                fed += c, want += c;
+                continue;
+            }
+            std::string params;
+            int n = int(rng() % 4);
+            for (int j = 0; j < n; ++j) params += (j ? ";" : "") + std::to_string(rng() % 300);
+            switch (rng() % 4) {
+            case 0: fed += "\x1b[" + params + finals[rng() % finals.size()]; break;
+            case 1: fed += "\x1b[?" + params + char("chlmnuRS~"[rng() % 9]); break;
+            case 2: fed += "\x1b[<" + params + char("mM"[rng() % 2]); break;
+            default: fed += "\x1b[" + std::to_string(25 + rng() % 175) + "~"; break;
+            }
+        }
+        keys got = decode({fed});
+        keys expect(want.begin(), want.end());
+        ASSERT_EQ(got, expect) << "round " << round;
+    }
+}
+
+TEST(TerminalKeys, KnownSequencesBackToBackSplitCorrectly) {
+    // The cases that end by their own last byte, with no pause needed.
+    std::vector<const key_case *> whole;
+    for (const key_case &c : key_cases) {
+        key_decoder d;
+        for (char b : c.bytes) d.feed(uint8_t(b));
+        if (!d.waiting() && !c.want.empty()) whole.push_back(&c);
+    }
+    ASSERT_GT(whole.size(), 50u);
+    std::mt19937 rng(7);
+    for (int round = 0; round < 200; ++round) {
+        std::string fed;
+        keys want;
+        for (int i = 0; i < 30; ++i) {
+            const key_case *c = whole[rng() % whole.size()];
+            fed += c->bytes;
+            want.insert(want.end(), c->want.begin(), c->want.end());
+        }
+        ASSERT_EQ(decode({fed}), want) << "round " << round;
+    }
+}
+
+}  // namespace
