@@ -86,7 +86,10 @@ void video_hook(regs &r) {
     case 0x07: r.bh = cur_attr; break;
     default: break;
     }
+    // Chained as an interrupt: the caller gets its own flags back.
+    bool carry = r.cflag;
     prev_video_vector(r);
+    r.cflag = carry;
 }
 
 void scr_color(int fg, int bg) {

@@ -97,16 +97,19 @@ void teletype(uint8_t c) {
     case 10: ++row; break;
     case 13: col = 0; break;
     default:
-        cell_write(page, row, col, c, -1);
-        if (++col > 79) col = 0, ++row;
+        // Like function 09h, nothing lands beyond the page's own cells.
+        if (row * 80 + col < page_bytes / 2) cell_write(page, row, col, c, -1);
+        if (++col == 80) col = 0, ++row;
     }
-    if (row > 24) {
+    // Only a line feed from the last row scrolls; a cursor already below
+    // the screen just moves on, as the BIOS's 8-bit row does.
+    if (row == 25) {
         // The new line takes the attribute of the cell under the cursor.
         uint8_t attr = vid_peek(video_seg(), uint16_t(page_offset(page) + 24 * 160 + col * 2 + 1));
         scroll(true, 1, attr, 0, 0, 24, 79);
         row = 24;
     }
-    bda.cursor[page] = uint16_t(row << 8 | col);
+    bda.cursor[page] = uint16_t((row & 0xFF) << 8 | (col & 0xFF));
 }
 
 void bios_video(regs &r) {
