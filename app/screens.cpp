@@ -1,5 +1,237 @@
-// The two demonstration screens.
-#include "app/app.h"
+// The two demonstration screens: a star system edited through numeric
+// formats, a person edited through picture masks, each saved to a file.
+#include "app/screens.h"
 
-void character_demo() {}
-void numeric_demo() {}
+#include <cstring>
+#include <iterator>
+
+#include "app/records.h"
+
+numeric_record numeric_rec;
+character_record character_rec;
+
+namespace {
+
+// ---- the numeric screen ---------------------------------------------------------
+
+field_def stellar_ident_field = {numeric_rec.stellar_ident, "!!!!!!!!!!!!!!!!!!!!", 5, 20, 0, 15, numeric_help, numeric_confirm};
+field_def system_size_field = {&numeric_rec.system_size, "%2hd", 7, 20, 0, 15, numeric_help, numeric_confirm};
+field_def relative_lux_field = {&numeric_rec.relative_lux, "%6d", 9, 20, 0, 15, numeric_help, numeric_confirm};
+field_def absolute_lux_field = {&numeric_rec.absolute_lux, "%6u", 11, 20, 0, 15, numeric_help, numeric_confirm};
+field_def surface_temp_field = {&numeric_rec.surface_temp, "%9ld", 13, 20, 0, 15, numeric_help, numeric_confirm};
+field_def stellar_age_field = {&numeric_rec.stellar_age, "%9lu", 15, 20, 0, 15, numeric_help, numeric_confirm};
+field_def magnitude_field = {&numeric_rec.magnitude, "%9.3f", 17, 20, 0, 15, numeric_help, numeric_confirm};
+field_def light_years_field = {&numeric_rec.light_years, "%13.3lf", 19, 20, 0, 15, numeric_help, numeric_confirm};
+
+// ---- the character screen -------------------------------------------------------
+
+field_def first_name_field = {character_rec.first_name, "!!!!!!!!!!!!!!!!!!!!", 5, 20, 0, 15, character_help, character_confirm};
+field_def last_name_field = {character_rec.last_name, "!!!!!!!!!!!!!!!!!!!!", 7, 20, 0, 15, character_help, character_confirm};
+field_def street_field = {character_rec.street, "!!!!!!!!!!!!!!!!!!!!", 9, 20, 0, 15, character_help, character_confirm};
+field_def city_field = {character_rec.city, "!!!!!!!!!!!!!!!!!!!!", 11, 20, 0, 15, character_help, character_confirm};
+field_def state_field = {character_rec.state, "!!", 13, 20, 0, 15, character_help, state_check};
+field_def zip_field = {character_rec.zip, "99999-9999", 13, 24, 0, 15, character_help, character_confirm};
+field_def home_phone_field = {character_rec.home_phone, "(999)999-9999", 15, 20, 0, 15, character_help, character_confirm};
+field_def work_phone_field = {character_rec.work_phone, "(999)999-9999", 17, 20, 0, 15, character_help, character_confirm};
+field_def ssn_field = {character_rec.ssn, "999-99-9999", 19, 20, 0, 15, character_help, character_confirm};
+field_def birthdate_field = {character_rec.birthdate, "99/99/99", 21, 20, 0, 15, character_help, birthdate_check};
+
+// ---- the action bar and the keys ------------------------------------------------
+
+const menu_item edit_item = {24, 5, "Edit", 'E', "Go back and edit the above screen..."};
+const menu_item save_item = {24, 15, "Save", 'S', "Save the above screen..."};
+const menu_item delete_item = {24, 25, "Delete", 'D', "Delete the above data from disk..."};
+const menu_item abandon_item = {24, 35, "Abandon", 'A', "Abandon the above data, no deletion will occur..."};
+const menu_item recall_item = {24, 45, "Recall", 'R', "Recall a previously saved data record from disk..."};
+const menu_item quit_item = {24, 55, "Quit", 'Q', "Return to the Main Menu..."};
+
+key_hook help_key = {KEY_F1, no_help};
+key_hook jump_key = {KEY_F2, form_jump};
+
+struct label {
+    int row;
+    const char *text;
+};
+
+void draw_labels(const label *labels, size_t count) {
+    scr_color(15, 1);
+    for (size_t i = 0; i < count; ++i) {
+        scr_goto(labels[i].row, 4);
+        scr_puts(labels[i].text);
+    }
+}
+
+// Little-endian byte images of the numeric record's fields.
+void put_le(uint8_t *at, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) at[i] = uint8_t(v >> (8 * i));
+}
+
+uint64_t get_le(const uint8_t *at, int bytes) {
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v |= uint64_t(at[i]) << (8 * i);
+    return v;
+}
+
+// What the two screens differ in.
+struct demo_screen {
+    const char *title;
+    void (*labels)();
+    void (*clear)();
+    field_def *const *form;
+    const char *file;
+    const char *open_error;
+    const char *delete_error;
+    size_t size;
+    void (*save_image)(uint8_t *image);
+    void (*load_image)(const uint8_t *image);
+};
+
+void character_save_image(uint8_t *image) { std::memcpy(image, &character_rec, sizeof character_rec); }
+void character_load_image(const uint8_t *image) { std::memcpy(&character_rec, image, sizeof character_rec); }
+
+const demo_screen numeric_screen = {
+    "QOX1 Numeric Entry Demonstration", numeric_labels, numeric_clear, numeric_form, "QOXNDEMO.DAT",
+    "Error opening QOXNDEMO.DAT, press any key", "Error deleting QOXNDEMO.DAT, press any key",
+    numeric_image_size, numeric_pack, numeric_unpack,
+};
+
+const demo_screen character_screen = {
+    "QOX1 Character Entry Demonstration", character_labels, character_clear, character_form, "QOXCDEMO.DAT",
+    "Error opening QOXCDEMO.DAT, press any key", "Error deleting QOXCDEMO.DAT, press any key",
+    sizeof(character_record), character_save_image, character_load_image,
+};
+
+void complain(const char *message) {
+    msg_line(message);
+    key_wait();
+}
+
+void demo_loop(const demo_screen &s) {
+    menu_fg = 4, menu_bg = 15;
+    menu_hi_fg = 15, menu_hi_bg = 1;
+    menu_desc_fg = 15, menu_desc_bg = 1;
+    s.clear();
+    for (;;) {
+        frame_draw(s.title);
+        s.labels();
+        msg_line("Please enter above data...");
+        cur_form = s.form;
+        form_edit(s.form, demo_hooks);
+        msg_line("");
+        uint8_t image[sizeof(character_record)];
+        switch (menu_select(action_menu, demo_hooks)) {
+        case 1:
+            msg_line("Please standby, Saving data to disk...");
+            s.save_image(image);
+            switch (record_save(s.file, image, s.size)) {
+            case record_result::ok: break;
+            case record_result::open_failed: complain(s.open_error); break;
+            case record_result::transfer_failed: complain("Write error, press any key..."); break;
+            }
+            break;
+        case 2:
+            if (record_delete(s.file))
+                s.clear();
+            else
+                complain(s.delete_error);
+            break;
+        case 3: s.clear(); break;
+        case 4:
+            msg_line("Please standby, retrieving data from disk...");
+            switch (record_recall(s.file, image, s.size)) {
+            case record_result::ok: s.load_image(image); break;
+            case record_result::open_failed: complain(s.open_error); break;
+            case record_result::transfer_failed:
+                s.clear();
+                complain("Read error, press any key...");
+                break;
+            }
+            break;
+        case 5: return;
+        default: break;  // Edit, or Esc
+        }
+    }
+}
+
+}  // namespace
+
+field_def *const numeric_form[] = {
+    &stellar_ident_field, &system_size_field, &relative_lux_field, &absolute_lux_field,
+    &surface_temp_field,  &stellar_age_field, &magnitude_field,    &light_years_field,
+    nullptr,
+};
+
+field_def *const character_form[] = {
+    &first_name_field, &last_name_field,  &street_field,     &city_field, &state_field,
+    &zip_field,        &home_phone_field, &work_phone_field, &ssn_field,  &birthdate_field,
+    nullptr,
+};
+
+const menu_item *const action_menu[] = {&edit_item,    &save_item,   &delete_item,
+                                        &abandon_item, &recall_item, &quit_item,
+                                        nullptr};
+
+key_hook *const demo_hooks[] = {&help_key, &jump_key, nullptr};
+
+void numeric_pack(uint8_t *image) {
+    std::memcpy(image, numeric_rec.stellar_ident, 21);
+    image[21] = numeric_rec.filler;
+    uint32_t magnitude_bits;
+    uint64_t light_years_bits;
+    std::memcpy(&magnitude_bits, &numeric_rec.magnitude, 4);
+    std::memcpy(&light_years_bits, &numeric_rec.light_years, 8);
+    put_le(image + 22, uint16_t(numeric_rec.system_size), 2);
+    put_le(image + 24, uint16_t(numeric_rec.relative_lux), 2);
+    put_le(image + 26, uint32_t(numeric_rec.surface_temp), 4);
+    put_le(image + 30, numeric_rec.absolute_lux, 2);
+    put_le(image + 32, numeric_rec.stellar_age, 4);
+    put_le(image + 36, magnitude_bits, 4);
+    put_le(image + 40, light_years_bits, 8);
+}
+
+void numeric_unpack(const uint8_t *image) {
+    std::memcpy(numeric_rec.stellar_ident, image, 21);
+    numeric_rec.filler = image[21];
+    numeric_rec.system_size = int16_t(get_le(image + 22, 2));
+    numeric_rec.relative_lux = int16_t(get_le(image + 24, 2));
+    numeric_rec.surface_temp = int32_t(get_le(image + 26, 4));
+    numeric_rec.absolute_lux = uint16_t(get_le(image + 30, 2));
+    numeric_rec.stellar_age = uint32_t(get_le(image + 32, 4));
+    uint32_t magnitude_bits = uint32_t(get_le(image + 36, 4));
+    uint64_t light_years_bits = get_le(image + 40, 8);
+    std::memcpy(&numeric_rec.magnitude, &magnitude_bits, 4);
+    std::memcpy(&numeric_rec.light_years, &light_years_bits, 8);
+}
+
+void numeric_labels() {
+    static const label labels[] = {
+        {5, "Stellar Ident:"},  {7, "  System Size:"},  {9, " Relative Lux:"},  {11, " Absolute Lux:"},
+        {13, " Surface Temp:"}, {15, "  Stellar Age:"}, {17, "    Magnitude:"}, {19, "  Light Years:"},
+    };
+    draw_labels(labels, std::size(labels));
+}
+
+void character_labels() {
+    static const label labels[] = {
+        {5, "   First Name:"}, {7, "    Last Name:"},  {9, "       Street:"},
+        {11, "         City:"}, {13, "  State / Zip:"}, {15, "   Home Phone:"},
+        {17, "   Work Phone:"}, {19, "        SSN #:"}, {21, "    Birthdate:"},
+    };
+    draw_labels(labels, std::size(labels));
+}
+
+void numeric_clear() {
+    buf_clear(numeric_rec.stellar_ident, sizeof numeric_rec.stellar_ident);
+    numeric_rec.system_size = 0;
+    numeric_rec.relative_lux = 0;
+    numeric_rec.surface_temp = 0;
+    numeric_rec.absolute_lux = 0;
+    numeric_rec.stellar_age = 0;
+    numeric_rec.magnitude = 0.0f;
+    numeric_rec.light_years = 0.0;
+}
+
+void character_clear() { buf_clear(&character_rec, sizeof character_rec); }
+
+void numeric_demo() { demo_loop(numeric_screen); }
+void character_demo() { demo_loop(character_screen); }

@@ -1,0 +1,113 @@
+#include <cstring>
+
+#include "demo_fixture.h"
+
+namespace {
+
+using field_checks = demo_test;
+
+// Runs an after hook on a state or birthdate value the way the form does.
+struct check_run {
+    void (*hook)();
+    char value[12];
+    int ok = -1;
+    void operator()() {
+        field_data = value;
+        field_row = 13;
+        field_col = 20;
+        field_ok = 1;
+        hook();
+        ok = field_ok;
+    }
+};
+
+TEST_F(field_checks, state_codes) {
+    const struct {
+        const char *state;
+        int ok;
+    } cases[] = {{"FL", 1}, {"DC", 1}, {"PR", 1}, {"GU", 1}, {"WY", 1}, {"  ", 1}, {"", 1},
+                 {"XX", 0}, {"KA", 0}, {"F", 0},  {"fl", 0}, {"AK", 1}, {"ZA", 0}};
+    for (const auto &c : cases) {
+        power_on();
+        scr_color(15, 1);
+        check_run run{state_check, {}};
+        std::strcpy(run.value, c.state);
+        script_start(run);
+        if (c.ok == 0) {
+            EXPECT_EQ(script_row(16).substr(24, 29), "Invalid State, press any key.") << c.state;
+            EXPECT_EQ(script_char(14, 21), 0xC9);
+            EXPECT_EQ(script_bells(), 1);
+            script_type("x");
+            script_run();
+        }
+        EXPECT_TRUE(script_done()) << c.state;
+        EXPECT_EQ(run.ok, c.ok) << c.state;
+    }
+}
+
+TEST_F(field_checks, birthdates) {
+    const struct {
+        const char *date;
+        int ok;
+    } cases[] = {{"02/29/88", 1}, {"02/29/00", 0}, {"02/30/88", 0}, {"13/01/88", 0}, {"00/10/88", 0},
+                 {"01/18/01", 1}, {"01/01/01", 1}, {"01/19/01", 1}, {"12/31/99", 1}, {"01/01/00", 1},
+                 {"1 /05/88", 0}, {"12/25/", 0},   {"", 1},         {"04/31/75", 0}, {"12/32/75", 0}};
+    for (const auto &c : cases) {
+        power_on();
+        scr_color(15, 1);
+        check_run run{birthdate_check, {}};
+        std::strcpy(run.value, c.date);
+        run.value[8] = 0;
+        script_start(run);
+        if (c.ok == 0) {
+            EXPECT_EQ(script_row(15).substr(33, 28), "Invalid Date, press any key.") << c.date;
+            EXPECT_EQ(script_char(13, 30), 0xC9);  // the box starts on the field's own row
+            script_type("x");
+            script_run();
+        }
+        EXPECT_TRUE(script_done()) << c.date;
+        EXPECT_EQ(run.ok, c.ok) << c.date;
+    }
+}
+
+bool real_date(int month, int day, int year) {
+    static const int length[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1) return false;
+    bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return day <= length[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+TEST_F(field_checks, every_real_date_of_the_century_and_nothing_else_passes) {
+    char date[9];
+    int wrong = 0;
+    for (int year = 0; year <= 99; ++year)
+        for (int month = 0; month <= 19; ++month)
+            for (int day = 0; day <= 39; ++day) {
+                std::snprintf(date, sizeof date, "%02d/%02d/%02d", month, day, year);
+                bool accepted = birthdate_accepts(date) != 0;
+                if (accepted != real_date(month, day, 1900 + year)) {
+                    ADD_FAILURE() << date << (accepted ? " accepted" : " rejected");
+                    if (++wrong > 10) return;
+                }
+            }
+}
+
+TEST_F(field_checks, an_invalid_date_in_the_form_is_edited_again_and_its_popup_restored) {
+    script_start(character_demo);
+    for (int i = 0; i < 9; ++i) script_key(KEY_ENTER);
+    script_type("023088");
+    script_run();
+    std::vector<uint8_t> before = cells();
+    script_key(KEY_ENTER);
+    script_run();
+    EXPECT_EQ(script_row(23).substr(33, 28), "Invalid Date, press any key.");
+    EXPECT_EQ(script_char(25, 70), 0xBC);  // rows 21-25, columns 30-70
+    script_type("x");
+    script_run();
+    EXPECT_EQ(cells(), before);
+    int row, col;
+    script_cursor(row, col);
+    EXPECT_EQ(row, 21);
+}
+
+}  // namespace
