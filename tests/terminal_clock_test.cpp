@@ -1,0 +1,57 @@
+// The terminal host's timer: ticks counted off a monotonic clock.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "host/terminal_clock.h"
+
+namespace {
+
+constexpr int64_t ms = 1'000'000, s = 1000 * ms;
+
+TEST(TerminalClock, CountsAsTheBiosDoes) {
+    EXPECT_EQ(tick_clock::ticks_in(1 * s), 18u);
+    EXPECT_EQ(tick_clock::ticks_in(3600 * s), 65543u);
+    EXPECT_EQ(tick_clock::ticks_in(86400 * s), 1573042u);  // a day: ns times Hz is past 64 bits
+    EXPECT_EQ(tick_clock::ticks_in(-5 * s), 0u);
+}
+
+TEST(TerminalClock, IrregularPollingDoesNotDrift) {
+    std::mt19937 rng(5);
+    const int64_t t0 = 123456789 * ms;  // any start instant
+    for (int64_t step_max : {1 * ms, 60 * ms, 900 * ms}) {
+        tick_clock c;
+        c.start(t0);
+        uint64_t raised = 0;
+        int64_t t = t0;
+        while (t < t0 + 3600 * s) {
+            t += int64_t(rng() % uint64_t(step_max)) + 1;
+            raised += c.due(t);
+        }
+        EXPECT_EQ(raised, tick_clock::ticks_in(t - t0)) << "steps up to " << step_max / ms << " ms";
+    }
+}
+
+TEST(TerminalClock, NextTickIsExact) {
+    tick_clock c;
+    c.start(0);
+    for (int i = 1; i <= 1000; ++i) {
+        int64_t next = c.next_ns();
+        ASSERT_EQ(c.due(next - 1), 0u) << "tick " << i;
+        ASSERT_EQ(c.due(next), 1u) << "tick " << i;
+        ASSERT_EQ(tick_clock::ticks_in(next), uint64_t(i));
+        ASSERT_EQ(tick_clock::ticks_in(next - 1), uint64_t(i - 1));
+    }
+}
+
+TEST(TerminalClock, SuspensionGivesOneTickNotABurst) {
+    tick_clock c;
+    c.start(0);
+    EXPECT_EQ(c.due(900 * ms), 16u);   // behind by less than a second: made up
+    EXPECT_EQ(c.due(60 * s), 1u);      // a minute stopped: one tick
+    EXPECT_EQ(c.due(60 * s + 50 * ms), 0u);
+    EXPECT_EQ(c.due(60 * s + 55 * ms), 1u) << "counting again from the resumption";
+    EXPECT_EQ(c.due(61 * s), 17u);
+}
+
+}  // namespace
