@@ -1,6 +1,5 @@
 // The stand-in machine: BIOS video, vectors, timer and keyboard interrupts,
 // the interrupt flag and the status port.
-#include <array>
 #include <string>
 #include <vector>
 
