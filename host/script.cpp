@@ -77,8 +77,27 @@ void give_key(uint16_t code) {
     pc_key_event(scan, ch, true);
 }
 
+// Pasted keys wait here while the machine's event queue is full and move in
+// as it drains (at every delivery point), so that a long paste loses nothing.
+std::array<uint16_t, 4096> pasted;
+size_t pasted_head = 0, pasted_count = 0;
+bool release_owed = false;  // the head's press went in, its release did not
+
+void paste_top_up() {
+    while (pasted_count > 0) {
+        uint8_t scan, ch;
+        key_code_event(pasted[pasted_head], scan, ch);
+        if (!release_owed && !pc_key_event(scan, ch, false)) return;
+        release_owed = true;
+        if (!pc_key_event(scan, ch, true)) return;
+        release_owed = false;
+        pasted_head = (pasted_head + 1) % pasted.size();
+        --pasted_count;
+    }
+}
+
 void host_idle() {
-    if (pc_key_events_pending() > 0 || pc_ticks_pending() > 0) return;
+    if (pasted_count > 0 || pc_key_events_pending() > 0 || pc_ticks_pending() > 0) return;
     if (typed_count > 0) {
         give_key(typed[typed_head]);
         typed_head = (typed_head + 1) % typed.size();
@@ -106,6 +125,8 @@ void host_terminate(int status) {
 void script_power_on(const script_setup &setup) {
     prog = state::none;
     typed_head = typed_count = 0;
+    pasted_head = pasted_count = 0;
+    release_owed = false;
     clock_now = setup.now;
     bells = 0;
     terminated = -1;
@@ -114,6 +135,7 @@ void script_power_on(const script_setup &setup) {
     h.bell = host_bell;
     h.now = host_now;
     h.terminate = host_terminate;
+    h.poll = paste_top_up;
     pc_power_on(setup.mode, h);
 }
 
@@ -154,7 +176,11 @@ void script_type(const char *text) {
 }
 
 void script_paste(const char *text) {
-    for (; *text; ++text) give_key(uint8_t(*text));
+    for (; *text && pasted_count < pasted.size(); ++text) {
+        pasted[(pasted_head + pasted_count) % pasted.size()] = uint8_t(*text);
+        ++pasted_count;
+    }
+    paste_top_up();
 }
 
 void script_raw_key(uint8_t scan, uint8_t ch, bool release) { pc_key_event(scan, ch, release); }

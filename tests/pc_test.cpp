@@ -343,6 +343,16 @@ TEST_F(pc_test, a_paste_waits_for_room_in_the_15_key_buffer_and_loses_nothing) {
     EXPECT_EQ(pc_bios_keys(), 0);
 }
 
+TEST_F(pc_test, a_paste_longer_than_the_event_queue_loses_nothing) {
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += char('a' + i % 26);
+    script_paste(text.c_str());
+    std::string got;
+    for (size_t i = 0; i < text.size(); ++i) got += char(dos_read());
+    EXPECT_EQ(got, text);
+    EXPECT_EQ(pc_key_events_pending(), 0u);
+}
+
 TEST_F(pc_test, interrupts_wait_while_disabled_and_arrive_at_enable) {
     prev_first = get_vector(0x1C);
     set_vector(0x1C, first_hook);
