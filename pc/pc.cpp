@@ -199,7 +199,8 @@ void dos(regs &r) {
         }
         // One empty answer comes at once (a flush ends); asking again with
         // still nothing there means the program is waiting.
-        if (++idle_streak >= 2) {
+        if (idle_streak < 2) ++idle_streak;
+        if (idle_streak == 2) {
             idle_once();
             if (dos_key_ready()) idle_streak = 0;
         }
