@@ -197,10 +197,11 @@ void dos(regs &r) {
             r.al = 0xFF;
             break;
         }
-        // One empty answer comes at once (a flush ends); asking again with
-        // still nothing there means the program is waiting.
-        if (idle_streak < 2) ++idle_streak;
-        if (idle_streak == 2) {
+        // The first empty answers come at once, so that a flush (or two in a
+        // row) ends; asking again with still nothing there means the program
+        // is waiting.
+        if (idle_streak < 3) ++idle_streak;
+        if (idle_streak == 3) {
             idle_once();
             if (dos_key_ready()) idle_streak = 0;
         }
