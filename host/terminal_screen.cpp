@@ -39,7 +39,7 @@ std::array<glyph, 256> glyphs{};
 std::array<uint8_t, 4000> drawn{};
 bool drawn_valid = false;
 int drawn_mode = -1;
-int view_top = 0;  // first PC row shown when the terminal has 24 rows
+int shown_top = 0;  // first PC row shown when the terminal has 24 rows
 bool small = false;
 
 enum cursor_look { look_unknown = -1, look_hidden, look_block, look_underline };
@@ -230,14 +230,9 @@ void screen_draw(bool force) {
     pc_cursor(crow, ccol);
     pc_cursor_shape(cs, ce);
     int rows = LINES >= 25 ? 25 : 24;
-    int top = rows == 25 ? 0 : view_top;
-    // Keep the cursor's row in view on a terminal one row short.
-    if (crow < 25) {
-        if (crow < top) top = crow;
-        if (crow >= top + rows) top = crow - rows + 1;
-    }
-    if (top != view_top || pc_mode() != drawn_mode) force = true;
-    view_top = top;
+    int top = view_top(shown_top, crow, rows);
+    if (top != shown_top || pc_mode() != drawn_mode) force = true;
+    shown_top = top;
     drawn_mode = pc_mode();
 
     bool visible = !(cs & 0x20) && crow >= top && crow < top + rows && ccol < 80;
@@ -301,7 +296,7 @@ void screen_close() {
     if (!scr) return;
     int row, col;
     pc_cursor(row, col);
-    row -= view_top;
+    row -= shown_top;
     if (row < 0) row = 0;
     if (row >= LINES) row = LINES - 1;
     if (col >= COLS) col = COLS - 1;

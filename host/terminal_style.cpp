@@ -34,3 +34,12 @@ cell_style style_of(uint8_t attr, int mode, int colours) {
     }
     return s;
 }
+
+int view_top(int top, int cursor_row, int rows) {
+    if (rows >= 25) return 0;
+    if (cursor_row >= 0 && cursor_row < 25) {
+        if (cursor_row < top) top = cursor_row;
+        if (cursor_row >= top + rows) top = cursor_row - rows + 1;
+    }
+    return top < 0 ? 0 : top > 25 - rows ? 25 - rows : top;
+}

@@ -12,3 +12,8 @@ struct cell_style {
 // The colour adapter (mode 3) on a terminal of `colours` colours (8 or
 // more), or the monochrome adapter (mode 7), which uses no colour at all.
 cell_style style_of(uint8_t attr, int mode, int colours);
+
+// The first PC row (0-based) to show on a terminal of `rows` rows (24 or
+// 25), so that the cursor's row stays in view; `top` is the one shown now,
+// kept while the cursor is in view anyway.
+int view_top(int top, int cursor_row, int rows);

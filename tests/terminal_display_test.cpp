@@ -112,3 +112,23 @@ TEST(TerminalDisplay, StandInsAreDrawable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TerminalDisplay, ViewOfTwentyFourRowsFollowsTheCursor) {
+    struct {
+        int top, cursor, rows, want;
+    } cases[] = {
+        {0, 24, 25, 0},  // all 25 rows fit
+        {0, 12, 24, 0},
+        {0, 24, 24, 1},  // the bottom row needs the view one down
+        {1, 12, 24, 1},  // in view either way: the view stays
+        {1, 0, 24, 0},
+        {1, 40, 24, 1},  // an off-screen cursor moves nothing
+        {0, -1, 24, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(view_top(c.top, c.cursor, c.rows), c.want) << c.top << " " << c.cursor << " " << c.rows;
+}
+
+}  // namespace

@@ -3,7 +3,7 @@
 #
 #   . "$(dirname "$0")/lib.sh" "$1"      # $1: the path of qox1demo
 #   e2e_start                            # tmux with a shell, in a scratch folder
-#   e2e_launch                           # run the demo, wait for the main menu
+#   e2e_launch [VAR=value] ['>out']      # run the demo, wait for the main menu
 #   send Down Enter ...                  # tmux key names or text
 #   wait_for "Main Menu" 5               # until the screen shows it (seconds)
 #   wait_row 25 "Execute" 5              # until row 25 (1-based) shows it
@@ -89,13 +89,16 @@ wait_row() {
 
 send() { tm send-keys "$@"; }
 
-# Runs the demo from the shell with the given redirections (as shell text),
-# recording the terminal's modes before and after and the exit status.
+# Runs the demo from the shell, recording the terminal's modes before and
+# after and the exit status. Leading VAR=value arguments go into its
+# environment; the rest is shell text after the command (redirections).
 e2e_run() {
+    local envs=''
+    while [ $# -gt 0 ] && [[ $1 == [A-Za-z_]*=* ]]; do envs+=" $1"; shift; done
     rm -f "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"
     cat >"$E2E_DIR/run" <<EOF
 stty -g >"$E2E_DIR/stty.before"
-"$DEMO" $*
+$envs "$DEMO" $*
 echo "[exit \$?]"
 stty -g >"$E2E_DIR/stty.after"
 EOF

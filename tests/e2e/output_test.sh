@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Standard output redirected: the closing text goes where it was sent and
+# nothing else does. No terminal at all is an error.
+. "$(dirname "$0")/lib.sh" "$1"
+
+closing_first="Thank you, for giving the QOX1 demo a test-drive!"
+closing_last="QOX Software is not liable for any loss arising from its use."
+
+# No terminal: says so and gives status 1.
+setsid -w "$DEMO" </dev/null >"$E2E_DIR/none.out" 2>"$E2E_DIR/none.err"
+status=$?
+[ "$status" = 1 ] || fail "without a terminal the status is $status, not 1"
+grep -q "/dev/tty" "$E2E_DIR/none.err" || fail "without a terminal it did not say so: $(cat "$E2E_DIR/none.err")"
+pass "no terminal: a message and status 1"
+
+e2e_start
+
+# Redirected to a file: the file gets the closing text; the screen is left
+# cleared with the cursor on row 2, where the shell goes on.
+e2e_launch '>closing.txt'
+send E
+e2e_wait_exit 10
+[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS, not 0"
+[ "$(head -1 "$E2E_DIR/closing.txt")" = "$closing_first" ] ||
+    fail "the file does not start with the closing text: $(head -3 "$E2E_DIR/closing.txt")"
+[ "$(tail -1 "$E2E_DIR/closing.txt")" = "$closing_last" ] || fail "the file's closing text is cut short"
+grep -q $'\e' "$E2E_DIR/closing.txt" && fail "terminal sequences landed in the file"
+[ "$(row 2)" = "[exit 0]" ] || fail "row 2 after exit is \"$(row 2)\", not the shell going on"
+expect_terminal_restored
+pass "stdout to a file gets the closing text"
+
+# Through a pipe: left alone too.
+e2e_launch '| cat >piped.txt'
+send E
+e2e_wait_exit 10
+[ "$(head -1 "$E2E_DIR/piped.txt")" = "$closing_first" ] || fail "the pipe did not get the closing text"
+pass "stdout to a pipe gets the closing text"

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Terminals of other kinds and sizes: monochrome when there is no colour,
+# line drawing without UTF-8, 24 rows, too small, resized.
+. "$(dirname "$0")/lib.sh" "$1"
+
+# Any colour at all in the row's SGR sequences (not counting "default").
+row_has_colour() {
+    tm capture-pane -p -e -S $(($1 - 1)) -E $(($1 - 1)) |
+        grep -oE $'\e\\[[0-9;]*m' | tr -d $'\e[m' | tr ';' '\n' |
+        grep -qxE '3[0-8]|4[0-8]|9[0-7]|10[0-7]'
+}
+
+leave() {
+    send e
+    e2e_wait_exit 10
+    [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS, not 0"
+    expect_terminal_restored
+}
+
+e2e_start
+
+# NO_COLOR: the monochrome adapter's attributes, and no colour.
+e2e_launch 'NO_COLOR=1'
+wait_row 8 "Character Demonstration Screen."
+expect_style 1 5 "fg=default bg=default reverse" "title band in reverse video"
+expect_style 8 10 "fg=default bg=default reverse" "highlighted item in reverse video"
+expect_style 10 10 "fg=default bg=default bold" "other items bright"
+for r in 1 2 5 8 25; do row_has_colour "$r" && fail "colour on row $r with NO_COLOR set"; done
+leave
+pass "NO_COLOR gives the monochrome adapter"
+
+# A terminal without colours.
+e2e_launch 'TERM=vt100'
+wait_row 8 "Character Demonstration Screen."
+expect_style 8 10 "fg=default bg=default reverse" "highlighted item in reverse video on a vt100"
+for r in 1 5 8; do row_has_colour "$r" && fail "colour on row $r of a vt100"; done
+leave
+pass "a terminal without colours gives the monochrome adapter"
+
+# Not UTF-8: the frame in the terminal's line drawing, the text as it is.
+e2e_launch 'LC_ALL=C'
+wait_row 8 "Character Demonstration Screen."
+tm capture-pane -p -e -S 4 -E 4 | grep -q $'\x0e' || fail "no shift to the line-drawing set on a frame row in the C locale"
+row 5 | grep -q '^x .*x.*x$' || fail "frame row is not drawn with line-drawing characters: \"$(row 5)\""
+leave
+pass "the C locale draws the frame with line drawing"
+
+# Too small: a notice, keys kept, and the screen back as it was.
+e2e_launch
+tm resize-window -x 70 -y 20
+wait_for "80 x 24" 5
+wait_for "70 x 20" 5
+send Down
+sleep 0.3
+tm resize-window -x 80 -y 25
+wait_row 2 "Main Menu" 5
+wait_row 25 "Execute the numeric demonstration program..." 5
+expect_style 10 10 "fg=4 bg=7" "the key typed while too small moved the bar"
+expect_style 5 10 "fg=15 bg=4" "body colours back after the notice"
+
+# 24 rows: the top 24 of the 25, with the cursor's row in view.
+tm resize-window -x 80 -y 24
+wait_row 1 "/" 5
+wait_row 2 "Main Menu" 5
+wait_row 10 "Numeric Demonstration Screen..."
+send Down
+sleep 0.3
+expect_style 12 10 "fg=4 bg=7" "bar moves on 24 rows"
+tm resize-window -x 80 -y 25
+wait_row 25 "Terminate the QOX1 demonstration" 5
+pass "too small, 24 rows and back to 25"
+send Enter
+e2e_wait_exit 10
+[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS, not 0"
+expect_terminal_restored
+pass "ends normally after the resizing"
