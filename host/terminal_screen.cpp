@@ -7,9 +7,9 @@
 #include <array>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <string>
 
 #include "host/terminal_cp437.h"
 #include "host/terminal_style.h"
@@ -47,7 +47,10 @@ int cursor_shown = look_unknown;
 const char *cap_ss = nullptr, *cap_se = nullptr;
 bool shape_sent = false;
 
-std::string reset_bytes;
+// Plain storage: this is filled before main, perhaps before this file's
+// own objects would have been constructed.
+char reset_bytes[512];
+size_t reset_len = 0;
 
 const char *cap(const char *name) {
     char *s = tigetstr(name);
@@ -214,7 +217,12 @@ bool screen_open(int in_fd, int fd, const char *&error) {
     write_str(cap("smkx"));
 
     for (const char *name : {"sgr0", "cnorm", "Se", "rmkx", "rmcup"})
-        if (const char *s = cap(name)) reset_bytes += s;
+        if (const char *s = cap(name)) {
+            size_t n = std::strlen(s);
+            if (reset_len + n > sizeof reset_bytes) break;
+            std::memcpy(reset_bytes + reset_len, s, n);
+            reset_len += n;
+        }
 
     small = LINES < 24 || COLS < 80;
     return true;
@@ -317,8 +325,8 @@ void screen_bell() {
 }
 
 const char *screen_reset_bytes(size_t &len) {
-    len = reset_bytes.size();
-    return reset_bytes.data();
+    len = reset_len;
+    return reset_bytes;
 }
 
 void screen_key_strings(void (*add)(const char *seq, uint16_t key)) {
