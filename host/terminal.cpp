@@ -41,7 +41,9 @@ int capture_fd = -1, real_stdout = -1;
 int wake_pipe[2] = {-1, -1};
 volatile sig_atomic_t sig_stop = 0, sig_cont = 0, sig_winch = 0, sig_end = 0;
 volatile sig_atomic_t any_signal = 0;
-bool break_sent = false;
+bool break_sent = false;  // the break request went to the machine
+bool break_new = false;   // ... and the program has not had it yet
+bool tty_gone = false;
 
 key_decoder decoder;
 int64_t escape_delay_ns = 25'000'000;
@@ -204,7 +206,7 @@ void handle_signals() {
         screen_resize();
     }
     if (sig_end && !break_sent) {
-        break_sent = true;
+        break_sent = break_new = true;
         pc_break(128 + sig_end);
     }
 }
@@ -221,7 +223,8 @@ void queue_decoded() {
 
 // Keys go on into the machine's keyboard queue as it has room.
 void pump_keys() {
-    while (kq_count > 0 && pc_key_events_pending() + 2 <= 510) {
+    // The machine queues 512 events; a key is two (press, release).
+    while (kq_count > 0 && pc_key_events_pending() + 2 <= 512) {
         uint8_t scan, ch;
         key_code_event(key_queue[kq_head], scan, ch);
         pc_key_event(scan, ch, false);
@@ -238,6 +241,7 @@ void read_keys() {
     ssize_t n = read(tty_in, buf, sizeof buf);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
         // The terminal went away: as if it had hung up.
+        tty_gone = true;
         if (!sig_end) sig_end = SIGHUP;
         any_signal = 1;
         return;
@@ -278,7 +282,7 @@ void host_poll() {
     int64_t now = now_ns();
     if (now < ticks.next_ns()) return;
     raise_ticks(now);
-    if (!screen_too_small() && room_for_input()) {
+    if (!tty_gone && !screen_too_small() && room_for_input()) {
         pollfd p{tty_in, POLLIN, 0};
         if (poll(&p, 1, 0) > 0) read_keys();
     }
@@ -297,7 +301,10 @@ void host_idle() {
         pump_keys();
         tick_raised = false;
         screen_draw();
-        if (pc_ticks_pending() || pc_key_events_pending() || (sig_end && break_sent)) return;
+        if (pc_ticks_pending() || pc_key_events_pending() || break_new) {
+            break_new = false;
+            return;
+        }
 
         int64_t until = ticks.next_ns();
         if (escape_deadline >= 0 && escape_deadline < until) until = escape_deadline;
@@ -306,7 +313,7 @@ void host_idle() {
         timespec ts{time_t(wait / 1'000'000'000), long(wait % 1'000'000'000)};
         // A terminal too small to show the screen keeps its keys until it
         // is big enough again.
-        bool want_keys = !screen_too_small() && room_for_input();
+        bool want_keys = !tty_gone && !screen_too_small() && room_for_input();
         pollfd fds[2] = {{want_keys ? tty_in : -1, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
         int r = ppoll(fds, 2, &ts, nullptr);
         if (r > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) read_keys();

@@ -26,6 +26,18 @@ for sig in TERM INT HUP; do
     pass "SIG$sig ends it with status $want and the terminal restored"
 done
 
+# A crash: the terminal is put back, and the program still dies of it.
+send "ulimit -c 0" Enter
+for sig in ABRT ILL; do
+    e2e_launch
+    kill -"$sig" "$(demo_pid)"
+    e2e_wait_exit 10
+    want=$((128 + $(kill -l "$sig")))
+    [ "$EXIT_STATUS" = "$want" ] || fail "SIG$sig gave exit status $EXIT_STATUS, not $want"
+    expect_terminal_restored
+    pass "SIG$sig: the terminal restored, the process killed by the signal"
+done
+
 # Stopped from outside: the shell's screen while stopped, the demo's after.
 e2e_launch
 pid=$(demo_pid)
