@@ -11,7 +11,7 @@ namespace {
 std::string trail;
 int rejections = 0;  // how many more times reject_once refuses
 
-char a_buf[4], b_buf[4], c_buf[4];
+char a_buf[8], b_buf[8], c_buf[8];
 int16_t number;
 
 void before_a() { trail += 'a'; }
@@ -238,7 +238,7 @@ TEST_F(form_test, an_empty_list_draws_nothing_and_returns) {
 TEST_F(form_test, field_show_draws_a_value_without_changing_it) {
     struct {
         const char *picture;
-        const char *bytes;  // the value's bytes, 8 of them
+        char bytes[9];  // the value's 8 bytes, padded with 0
         const char *shown;
     } cases[] = {
         {"999", "1x3", "1 3"},
