@@ -46,7 +46,7 @@ wait_row 2 "Main Menu"
 pass "Esc redraws the menu"
 
 # The hot key of Exit ends the program.
-send e
+send E
 e2e_wait_exit 10
 [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS, not 0"
 [ -z "$(row 1 | tr -d ' ')" ] || fail "row 1 is not blank after exit: \"$(row 1)\""
