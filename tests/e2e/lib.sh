@@ -111,11 +111,19 @@ e2e_launch() {
     wait_row 2 "Main Menu" 10
 }
 
-# The process id of the running demo (the shell's child).
+# The process id of the running demo (a child of the pane's shell running
+# the demo's executable).
 demo_pid() {
-    local shell
+    local shell exe stat pid ppid rest
     shell=$(tm display -p '#{pane_pid}')
-    pgrep -P "$shell" -f "$DEMO" | head -1
+    exe=$(readlink -f "$DEMO")
+    for stat in /proc/[0-9]*/stat; do
+        read -r pid _ _ ppid rest <"$stat" 2>/dev/null || continue
+        [ "$ppid" = "$shell" ] && [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$exe" ] && {
+            echo "$pid"
+            return
+        }
+    done
 }
 
 # Waits for the demo to end; its status in EXIT_STATUS.
