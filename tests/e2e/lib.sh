@@ -8,6 +8,7 @@
 #   wait_for "Main Menu" 5               # until the screen shows it (seconds)
 #   wait_row 25 "Execute" 5              # until row 25 (1-based) shows it
 #   expect_style 1 5 "fg=1 bg=7" "title band red on light grey"
+#   wait_style 8 10 "fg=4 bg=7" "bar on the first item"   # the same, waiting
 #   e2e_wait_exit 10; [ "$EXIT_STATUS" = 0 ]
 #   expect_terminal_restored
 #
@@ -181,6 +182,17 @@ expect_style() {
     local got
     got=$(cell_style "$1" "$2")
     [ "$got" = "$3" ] || fail "$4: row $1 column $2 is \"$got\", not \"$3\""
+}
+
+# Until the cell has that look (seconds, 5 by default).
+wait_style() {
+    local secs=${5:-5} deadline
+    deadline=$(($(date +%s%N) + secs * 1000000000))
+    while [ "$(date +%s%N)" -lt "$deadline" ]; do
+        [ "$(cell_style "$1" "$2")" = "$3" ] && return 0
+        sleep 0.05
+    done
+    fail "$4: row $1 column $2 is \"$(cell_style "$1" "$2")\", not \"$3\" after ${secs}s"
 }
 
 # After the demo ended: the shell's modes as they were, the cursor shown,

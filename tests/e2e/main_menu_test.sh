@@ -28,7 +28,7 @@ pass "frame, items, colours"
 # Moving the bar moves the highlight and the description.
 send Down
 wait_row 25 "Execute the numeric demonstration program..."
-expect_style 10 10 "fg=4 bg=7" "second item highlighted after Down"
+wait_style 10 10 "fg=4 bg=7" "second item highlighted after Down"
 expect_style 8 10 "fg=15 bg=4" "first item plain after Down"
 send End
 wait_row 25 "Terminate the QOX1 demonstration and return to DOS..."
@@ -41,7 +41,7 @@ pass "Down, End, Home, Up"
 # Esc leaves the menu, which comes back drawn afresh on its first item.
 send Escape
 wait_row 25 "Execute the character demonstration program..."
-expect_style 8 10 "fg=4 bg=7" "first item highlighted after Esc"
+wait_style 8 10 "fg=4 bg=7" "first item highlighted after Esc"
 wait_row 2 "Main Menu"
 pass "Esc redraws the menu"
 

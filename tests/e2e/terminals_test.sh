@@ -55,7 +55,7 @@ sleep 0.3
 tm resize-window -x 80 -y 25
 wait_row 2 "Main Menu" 5
 wait_row 25 "Execute the numeric demonstration program..." 5
-expect_style 10 10 "fg=4 bg=7" "the key typed while too small moved the bar"
+wait_style 10 10 "fg=4 bg=7" "the key typed while too small moved the bar"
 expect_style 5 10 "fg=15 bg=4" "body colours back after the notice"
 
 # 24 rows: the top 24 of the 25, with the cursor's row in view.
@@ -64,8 +64,7 @@ wait_row 1 "/" 5
 wait_row 2 "Main Menu" 5
 wait_row 10 "Numeric Demonstration Screen..."
 send Down
-sleep 0.3
-expect_style 12 10 "fg=4 bg=7" "bar moves on 24 rows"
+wait_style 12 10 "fg=4 bg=7" "bar moves on 24 rows"
 tm resize-window -x 80 -y 25
 wait_row 25 "Terminate the QOX1 demonstration" 5
 pass "too small, 24 rows and back to 25"
