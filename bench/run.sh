@@ -12,6 +12,7 @@ build=$(cd "$build" && pwd)
 demo=$build/qox1demo
 work=$(mktemp -d "${TMPDIR:-/tmp}/qox1-bench.XXXXXX")
 sock="qox1-bench-$$"
+export TMUX_TMPDIR=$work
 trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
 

@@ -25,6 +25,9 @@ E2E_NAME=$(basename "$0" .sh)
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/qox1-e2e.XXXXXX")
 E2E_SOCKET="qox1-$E2E_NAME-$$"
 EXIT_STATUS=
+# The server's socket lives in the scratch folder and goes with it.
+export TMUX_TMPDIR=$E2E_DIR
+unset TMUX
 
 e2e_cleanup() {
     tmux -L "$E2E_SOCKET" kill-server 2>/dev/null
