@@ -6,6 +6,7 @@ namespace {
 
 using panel = const char *const[];
 
+// clang-format off
 panel stellar_ident_help = {"Please enter the name", "of the stellar system.", "", "The name can be any",
                             "combination of letters", "or numbers up to twenty", "characters long.", nullptr};
 panel system_size_help = {"Please enter the number", "of stellar mass bodies", "in this system.", "",
@@ -75,6 +76,8 @@ const char *const character_questions[] = {
     "Home phone correct ? (Y/N) ", "Work phone correct ? (Y/N) ", "SSN correct ? (Y/N) ",
     "",
 };
+
+// clang-format on
 
 template <size_t N>
 void show_panel(const char *const *const (&panels)[N]) {

@@ -71,7 +71,8 @@ void break_handler(regs &r) {
 int closing_screen() {
     scr_goto(2, 1);
     int result = 0;
-    for (const char *line : closing_lines) result = std::puts(line);
+    for (const char *line : closing_lines)
+        result = std::puts(line);
     // The last line counts as written only once it has left the buffer.
     if (result < 0 || std::fflush(stdout) != 0) return -1;
     return 0;

@@ -12,8 +12,7 @@ record_result record_save(const char *name, const uint8_t *image, size_t size) {
     // The new image goes to a temporary file beside the old one and is
     // renamed over it only once it is on the disk.
     char temp[64];
-    if (std::snprintf(temp, sizeof temp, "%s.XXXXXX", name) >= int(sizeof temp))
-        return record_result::open_failed;
+    if (std::snprintf(temp, sizeof temp, "%s.XXXXXX", name) >= int(sizeof temp)) return record_result::open_failed;
     int fd = mkstemp(temp);
     if (fd < 0) return record_result::open_failed;
     mode_t mask = umask(0);

@@ -12,6 +12,7 @@ character_record character_rec;
 
 namespace {
 
+// clang-format off
 // ---- the numeric screen ---------------------------------------------------------
 
 field_def stellar_ident_field = {numeric_rec.stellar_ident, "!!!!!!!!!!!!!!!!!!!!", 5, 20, 0, 15, numeric_help, numeric_confirm};
@@ -45,6 +46,8 @@ const menu_item abandon_item = {24, 35, "Abandon", 'A', "Abandon the above data,
 const menu_item recall_item = {24, 45, "Recall", 'R', "Recall a previously saved data record from disk..."};
 const menu_item quit_item = {24, 55, "Quit", 'Q', "Return to the Main Menu..."};
 
+// clang-format on
+
 key_hook help_key = {KEY_F1, no_help};
 key_hook jump_key = {KEY_F2, form_jump};
 
@@ -63,12 +66,14 @@ void draw_labels(const label *labels, size_t count) {
 
 // Little-endian byte images of the numeric record's fields.
 void put_le(uint8_t *at, uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) at[i] = uint8_t(v >> (8 * i));
+    for (int i = 0; i < bytes; ++i)
+        at[i] = uint8_t(v >> (8 * i));
 }
 
 uint64_t get_le(const uint8_t *at, int bytes) {
     uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i) v |= uint64_t(at[i]) << (8 * i);
+    for (int i = 0; i < bytes; ++i)
+        v |= uint64_t(at[i]) << (8 * i);
     return v;
 }
 
@@ -90,15 +95,29 @@ void character_save_image(uint8_t *image) { std::memcpy(image, &character_rec, s
 void character_load_image(const uint8_t *image) { std::memcpy(&character_rec, image, sizeof character_rec); }
 
 const demo_screen numeric_screen = {
-    "QOX1 Numeric Entry Demonstration", numeric_labels, numeric_clear, numeric_form, "QOXNDEMO.DAT",
-    "Error opening QOXNDEMO.DAT, press any key", "Error deleting QOXNDEMO.DAT, press any key",
-    numeric_image_size, numeric_pack, numeric_unpack,
+    "QOX1 Numeric Entry Demonstration",
+    numeric_labels,
+    numeric_clear,
+    numeric_form,
+    "QOXNDEMO.DAT",
+    "Error opening QOXNDEMO.DAT, press any key",
+    "Error deleting QOXNDEMO.DAT, press any key",
+    numeric_image_size,
+    numeric_pack,
+    numeric_unpack,
 };
 
 const demo_screen character_screen = {
-    "QOX1 Character Entry Demonstration", character_labels, character_clear, character_form, "QOXCDEMO.DAT",
-    "Error opening QOXCDEMO.DAT, press any key", "Error deleting QOXCDEMO.DAT, press any key",
-    sizeof(character_record), character_save_image, character_load_image,
+    "QOX1 Character Entry Demonstration",
+    character_labels,
+    character_clear,
+    character_form,
+    "QOXCDEMO.DAT",
+    "Error opening QOXCDEMO.DAT, press any key",
+    "Error deleting QOXCDEMO.DAT, press any key",
+    sizeof(character_record),
+    character_save_image,
+    character_load_image,
 };
 
 void complain(const char *message) {
@@ -156,20 +175,18 @@ void demo_loop(const demo_screen &s) {
 }  // namespace
 
 field_def *const numeric_form[] = {
-    &stellar_ident_field, &system_size_field, &relative_lux_field, &absolute_lux_field,
-    &surface_temp_field,  &stellar_age_field, &magnitude_field,    &light_years_field,
-    nullptr,
+    &stellar_ident_field, &system_size_field,  &relative_lux_field,
+    &absolute_lux_field,  &surface_temp_field, &stellar_age_field,
+    &magnitude_field,     &light_years_field,  nullptr,
 };
 
 field_def *const character_form[] = {
-    &first_name_field, &last_name_field,  &street_field,     &city_field, &state_field,
-    &zip_field,        &home_phone_field, &work_phone_field, &ssn_field,  &birthdate_field,
-    nullptr,
+    &first_name_field, &last_name_field,  &street_field, &city_field,      &state_field, &zip_field,
+    &home_phone_field, &work_phone_field, &ssn_field,    &birthdate_field, nullptr,
 };
 
-const menu_item *const action_menu[] = {&edit_item,    &save_item,   &delete_item,
-                                        &abandon_item, &recall_item, &quit_item,
-                                        nullptr};
+const menu_item *const action_menu[] = {&edit_item,   &save_item, &delete_item, &abandon_item,
+                                        &recall_item, &quit_item, nullptr};
 
 key_hook *const demo_hooks[] = {&help_key, &jump_key, nullptr};
 
@@ -213,7 +230,7 @@ void numeric_labels() {
 
 void character_labels() {
     static const label labels[] = {
-        {5, "   First Name:"}, {7, "    Last Name:"},  {9, "       Street:"},
+        {5, "   First Name:"},  {7, "    Last Name:"},  {9, "       Street:"},
         {11, "         City:"}, {13, "  State / Zip:"}, {15, "   Home Phone:"},
         {17, "   Work Phone:"}, {19, "        SSN #:"}, {21, "    Birthdate:"},
     };

@@ -83,7 +83,8 @@ int main(int argc, char **argv) {
     // Idle: what the program writes while nobody types (the clock).
     auto idle_start = clock_type::now();
     size_t idle = 0;
-    while (ms_since(idle_start) < 5000) idle += drain(100, idle_start, nullptr, nullptr);
+    while (ms_since(idle_start) < 5000)
+        idle += drain(100, idle_start, nullptr, nullptr);
     double idle_s = ms_since(idle_start) / 1000;
 
     std::vector<double> first, last, bytes;

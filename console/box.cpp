@@ -18,7 +18,8 @@ void box_draw(int r1, int c1, int r2, int c2, int style) {
 
     scr_goto(r1, c1);
     scr_putc(set[0]);
-    for (int c = c1 + 1; c < c2; ++c) scr_putc(set[1]);
+    for (int c = c1 + 1; c < c2; ++c)
+        scr_putc(set[1]);
     scr_putc(set[2]);
     for (int r = r1 + 1; r < r2; ++r) {
         scr_goto(r, c1);
@@ -28,6 +29,7 @@ void box_draw(int r1, int c1, int r2, int c2, int style) {
     }
     scr_goto(r2, c1);
     scr_putc(set[4]);
-    for (int c = c1 + 1; c < c2; ++c) scr_putc(set[5]);
+    for (int c = c1 + 1; c < c2; ++c)
+        scr_putc(set[5]);
     scr_putc(set[6]);
 }

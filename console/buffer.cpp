@@ -5,5 +5,6 @@ void buf_clear(void *buf, int n) { buf_fill(buf, n, 0); }
 
 void buf_fill(void *buf, int n, char ch) {
     auto *p = static_cast<char *>(buf);
-    while (n > 0) p[--n] = ch;
+    while (n > 0)
+        p[--n] = ch;
 }

@@ -6,7 +6,7 @@
 #include "console/console.h"
 
 struct menu_item {
-    int16_t row, col;         // 1-based position of the item text
+    int16_t row, col;  // 1-based position of the item text
     const char *text;
     int16_t hot_key;          // low 8 bits compared; letters in upper case
     const char *description;  // shown while the item is current; may be null

@@ -177,7 +177,8 @@ void scr_putc(int ch) {
 }
 
 void scr_puts(const char *s) {
-    while (*s) scr_putc(uint8_t(*s++));
+    while (*s)
+        scr_putc(uint8_t(*s++));
 }
 
 void scr_clear() {

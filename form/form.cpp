@@ -29,7 +29,8 @@ void visit_draw(const field_def &f) {
 }
 
 void form_show(field_def *const *list) {
-    for (; *list; ++list) visit_draw(**list);
+    for (; *list; ++list)
+        visit_draw(**list);
 }
 
 void field_show(const void *data, const char *picture) {
@@ -91,7 +92,8 @@ int form_edit(field_def *const *list, key_hook *const *hooks) {
         case KEY_ESC:
         case KEY_END:
         case KEY_PGDN:
-            while (list[k]) ++k;
+            while (list[k])
+                ++k;
             break;
         default: ++k; break;
         }

@@ -39,7 +39,8 @@ void close_up(char *text, int w, char fill) {
     int to = 0;
     for (int j = 0; j < w; ++j)
         if (text[j] != ' ') text[to++] = text[j];
-    while (to < w) text[to++] = fill;
+    while (to < w)
+        text[to++] = fill;
 }
 
 // Digits typed past the places allowed before the point are moved behind a

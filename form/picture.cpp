@@ -35,8 +35,7 @@ int pic_accept(int c, int p) {
     case 'A':
     case 'a': return printable && !(ch >= '0' && ch <= '9') ? ch : 0;
     case 'H':
-    case 'h':
-        return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F') || (ch >= 'a' && ch <= 'f') ? ch : 0;
+    case 'h': return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F') || (ch >= 'a' && ch <= 'f') ? ch : 0;
     case 'Y':
     case 'y':
         if (ch == 'Y' || ch == 'y') return 'Y';
@@ -87,7 +86,8 @@ struct editor {
     // The cursor rests on an input position, or on the last position when
     // no input position follows.
     void settle() {
-        while (i < n && literal(i)) draw(i++);
+        while (i < n && literal(i))
+            draw(i++);
         if (i == n) {
             scr_putc(8);
             i = n - 1;
@@ -114,7 +114,8 @@ struct editor {
     }
 
     void last() {
-        while (i < n - 1) draw(i++);
+        while (i < n - 1)
+            draw(i++);
     }
 
     // Characters right of the cursor close up onto the input positions,
@@ -127,7 +128,8 @@ struct editor {
             d = j;
         }
         data[d] = 0;
-        for (int j = s; j < n; ++j) draw(j);
+        for (int j = s; j < n; ++j)
+            draw(j);
         put_cursor(s);
     }
 
@@ -159,7 +161,8 @@ struct editor {
         }
         data[p] = char(pic_accept(data[s], pic[p]));
         data[s] = ' ';
-        for (int j = p; j <= s; ++j) draw(j);
+        for (int j = p; j <= s; ++j)
+            draw(j);
         put_cursor(p);
         i = p;
     }
@@ -172,8 +175,10 @@ struct editor {
             to = j;
         }
         data[s] = char(c);
-        for (int j = s; j < n; ++j) data[j] = char(literal(j) ? pic[j] : pic_accept(data[j], pic[j]));
-        for (int j = s; j < n && data[j] != 0; ++j) draw(j);
+        for (int j = s; j < n; ++j)
+            data[j] = char(literal(j) ? pic[j] : pic_accept(data[j], pic[j]));
+        for (int j = s; j < n && data[j] != 0; ++j)
+            draw(j);
         put_cursor(s + 1);
         i = s + 1;
     }
@@ -237,7 +242,8 @@ struct editor {
     // Blanks, control bytes and bytes 80h..FFh at the end are no text.
     void trim() {
         data[n] = 0;
-        for (int j = n - 1; j >= 0 && int8_t(data[j]) < 0x21; --j) data[j] = 0;
+        for (int j = n - 1; j >= 0 && int8_t(data[j]) < 0x21; --j)
+            data[j] = 0;
     }
 
     // The key that ended editing, or 0 when a key handler took a key.

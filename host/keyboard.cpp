@@ -10,21 +10,26 @@ constexpr std::array<uint8_t, 128> scan_table = [] {
     const char *rows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
     const uint8_t first[] = {0x02, 0x10, 0x1E, 0x2B};
     for (int r = 0; r < 4; ++r)
-        for (int i = 0; rows[r][i]; ++i) t[uint8_t(rows[r][i])] = uint8_t(first[r] + i);
+        for (int i = 0; rows[r][i]; ++i)
+            t[uint8_t(rows[r][i])] = uint8_t(first[r] + i);
     const char *shifted = "!@#$%^&*()_+";
     const char *plain = "1234567890-=";
-    for (int i = 0; shifted[i]; ++i) t[uint8_t(shifted[i])] = t[uint8_t(plain[i])];
-    const char *pairs[][2] = {{"{", "["}, {"}", "]"}, {":", ";"}, {"\"", "'"}, {"~", "`"},
+    for (int i = 0; shifted[i]; ++i)
+        t[uint8_t(shifted[i])] = t[uint8_t(plain[i])];
+    const char *pairs[][2] = {{"{", "["},  {"}", "]"}, {":", ";"}, {"\"", "'"}, {"~", "`"},
                               {"|", "\\"}, {"<", ","}, {">", "."}, {"?", "/"}};
-    for (auto &p : pairs) t[uint8_t(p[0][0])] = t[uint8_t(p[1][0])];
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = t[c - 'A' + 'a'];
-    for (int c = 1; c <= 26; ++c) t[c] = t[c - 1 + 'a'];  // Ctrl + letter
+    for (auto &p : pairs)
+        t[uint8_t(p[0][0])] = t[uint8_t(p[1][0])];
+    for (int c = 'A'; c <= 'Z'; ++c)
+        t[c] = t[c - 'A' + 'a'];
+    for (int c = 1; c <= 26; ++c)
+        t[c] = t[c - 1 + 'a'];  // Ctrl + letter
     t[' '] = 0x39;
-    t[8] = 0x0E;     // Backspace
-    t[9] = 0x0F;     // Tab
-    t[13] = 0x1C;    // Enter
-    t[27] = 0x01;    // Esc
-    t[127] = 0x0E;   // Ctrl + Backspace
+    t[8] = 0x0E;    // Backspace
+    t[9] = 0x0F;    // Tab
+    t[13] = 0x1C;   // Enter
+    t[27] = 0x01;   // Esc
+    t[127] = 0x0E;  // Ctrl + Backspace
     return t;
 }();
 

@@ -53,8 +53,7 @@ void to_test(state next) {
     prog = next;
 #ifdef SCRIPT_ASAN
     void *fake = nullptr;
-    __sanitizer_start_switch_fiber(next == state::done ? nullptr : &fake, test_stack_bottom,
-                                   test_stack_size);
+    __sanitizer_start_switch_fiber(next == state::done ? nullptr : &fake, test_stack_bottom, test_stack_size);
 #endif
     swapcontext(&program_ctx, &test_ctx);
 #ifdef SCRIPT_ASAN
@@ -172,7 +171,8 @@ void script_key(uint16_t code) {
 }
 
 void script_type(const char *text) {
-    for (; *text; ++text) script_key(uint8_t(*text));
+    for (; *text; ++text)
+        script_key(uint8_t(*text));
 }
 
 void script_paste(const char *text) {
@@ -186,7 +186,8 @@ void script_paste(const char *text) {
 void script_raw_key(uint8_t scan, uint8_t ch, bool release) { pc_key_event(scan, ch, release); }
 
 void script_ticks(unsigned n) {
-    for (unsigned i = 0; i < n; ++i) pc_timer_tick();
+    for (unsigned i = 0; i < n; ++i)
+        pc_timer_tick();
     if (prog == state::suspended)
         to_program();
     else
@@ -206,7 +207,8 @@ void script_press(uint16_t code) {
 std::string script_row(int row) {
     const uint8_t *s = pc_screen() + (row - 1) * 160;
     std::string out(80, ' ');
-    for (int c = 0; c < 80; ++c) out[size_t(c)] = char(s[c * 2]);
+    for (int c = 0; c < 80; ++c)
+        out[size_t(c)] = char(s[c * 2]);
     return out;
 }
 

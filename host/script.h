@@ -57,7 +57,7 @@ void script_press(uint16_t code);
 std::string script_row(int row);  // 1-based; 80 characters, CP437 bytes
 uint8_t script_char(int row, int col);
 uint8_t script_attr(int row, int col);
-std::string script_screen();     // 25 rows joined with '\n'
+std::string script_screen();             // 25 rows joined with '\n'
 void script_cursor(int &row, int &col);  // 1-based
 int script_bells();
 void script_set_time(const pc_datetime &now);

@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <langinfo.h>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -19,7 +20,6 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
-#include <langinfo.h>
 
 #include "host/keyboard.h"
 #include "host/terminal_clock.h"
@@ -153,17 +153,19 @@ void on_crash(int sig, siginfo_t *info, void *ctx) {
 }
 
 void catch_signals() {
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = on_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH}) sigaction(sig, &sa, nullptr);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH})
+        sigaction(sig, &sa, nullptr);
 
-    struct sigaction crash{};
+    struct sigaction crash {};
     crash.sa_sigaction = on_crash;
     sigemptyset(&crash.sa_mask);
     crash.sa_flags = SA_SIGINFO | SA_NODEFER | SA_RESETHAND;
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &crash, &crash_previous[sig]);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        sigaction(sig, &crash, &crash_previous[sig]);
 }
 
 // Stopped from outside (the shell's Ctrl-Z does not reach a raw terminal,
@@ -177,7 +179,7 @@ void stop_self() {
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     raise(SIGTSTP);
     // Continued.
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = on_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
@@ -266,7 +268,8 @@ void check_escape_delay(int64_t now) {
 
 void raise_ticks(int64_t now) {
     unsigned n = ticks.due(now);
-    for (unsigned i = 0; i < n; ++i) pc_timer_tick();
+    for (unsigned i = 0; i < n; ++i)
+        pc_timer_tick();
     if (n) tick_raised = true;
 }
 

@@ -73,7 +73,9 @@ char cp437_acs_letter(uint8_t c) {
     if (c >= 0xB0 && c <= 0xDF) return acs_box[c - 0xB0];
     switch (c) {
     case 0x04: return '`';  // diamond
-    case 0x07: case 0xF9: case 0xFA: return '~';  // bullet
+    case 0x07:
+    case 0xF9:
+    case 0xFA: return '~';  // bullet
     case 0x18: return '-';  // arrows
     case 0x19: return '.';
     case 0x1A: return '+';

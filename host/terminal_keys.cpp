@@ -19,15 +19,30 @@ struct pc_codes {
     uint8_t plain, shift, ctrl, alt;
 };
 constexpr pc_codes pc_table[] = {
-    {0x48, 0x48, 0x8D, 0x98}, {0x50, 0x50, 0x91, 0xA0}, {0x4B, 0x4B, 0x73, 0x9B},
-    {0x4D, 0x4D, 0x74, 0x9D}, {0x47, 0x47, 0x77, 0x97}, {0x4F, 0x4F, 0x75, 0x9F},
-    {0x49, 0x49, 0x84, 0x99}, {0x51, 0x51, 0x76, 0xA1}, {0x52, 0x52, 0x92, 0xA2},
-    {0x53, 0x53, 0x93, 0xA3}, {0x4C, 0x4C, 0x8F, 0x00},
+    {0x48, 0x48, 0x8D, 0x98},
+    {0x50, 0x50, 0x91, 0xA0},
+    {0x4B, 0x4B, 0x73, 0x9B},
+    {0x4D, 0x4D, 0x74, 0x9D},
+    {0x47, 0x47, 0x77, 0x97},
+    {0x4F, 0x4F, 0x75, 0x9F},
+    {0x49, 0x49, 0x84, 0x99},
+    {0x51, 0x51, 0x76, 0xA1},
+    {0x52, 0x52, 0x92, 0xA2},
+    {0x53, 0x53, 0x93, 0xA3},
+    {0x4C, 0x4C, 0x8F, 0x00},
     // F1-F12
-    {0x3B, 0x54, 0x5E, 0x68}, {0x3C, 0x55, 0x5F, 0x69}, {0x3D, 0x56, 0x60, 0x6A},
-    {0x3E, 0x57, 0x61, 0x6B}, {0x3F, 0x58, 0x62, 0x6C}, {0x40, 0x59, 0x63, 0x6D},
-    {0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x5B, 0x65, 0x6F}, {0x43, 0x5C, 0x66, 0x70},
-    {0x44, 0x5D, 0x67, 0x71}, {0x85, 0x87, 0x89, 0x8B}, {0x86, 0x88, 0x8A, 0x8C},
+    {0x3B, 0x54, 0x5E, 0x68},
+    {0x3C, 0x55, 0x5F, 0x69},
+    {0x3D, 0x56, 0x60, 0x6A},
+    {0x3E, 0x57, 0x61, 0x6B},
+    {0x3F, 0x58, 0x62, 0x6C},
+    {0x40, 0x59, 0x63, 0x6D},
+    {0x41, 0x5A, 0x64, 0x6E},
+    {0x42, 0x5B, 0x65, 0x6F},
+    {0x43, 0x5C, 0x66, 0x70},
+    {0x44, 0x5D, 0x67, 0x71},
+    {0x85, 0x87, 0x89, 0x8B},
+    {0x86, 0x88, 0x8A, 0x8C},
 };
 constexpr int n_keys = int(sizeof pc_table / sizeof pc_table[0]);
 
@@ -38,9 +53,9 @@ uint16_t pc_key(int k, int mods) {
     if (k < 0 || k >= n_keys) return 0;
     const pc_codes &c = pc_table[k];
     uint8_t scan = (mods & (mod_alt | mod_meta)) ? c.alt
-                   : (mods & mod_ctrl)          ? c.ctrl
-                   : (mods & mod_shift)         ? c.shift
-                                                : c.plain;
+                   : (mods & mod_ctrl)           ? c.ctrl
+                   : (mods & mod_shift)          ? c.shift
+                                                 : c.plain;
     return scan ? uint16_t(ext | scan) : 0;
 }
 
@@ -66,15 +81,26 @@ int letter_key(uint8_t final) {
 // The key of a "CSI n ~" number (VT220 and xterm numbering, rxvt's 7 and 8).
 int tilde_key(int n) {
     switch (n) {
-    case 1: case 7: return home;
+    case 1:
+    case 7: return home;
     case 2: return ins;
     case 3: return del;
-    case 4: case 8: return end;
+    case 4:
+    case 8: return end;
     case 5: return pgup;
     case 6: return pgdn;
-    case 11: case 12: case 13: case 14: case 15: return f1 + n - 11;
-    case 17: case 18: case 19: case 20: case 21: return f1 + 5 + n - 17;
-    case 23: case 24: return f1 + 10 + n - 23;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return f1 + n - 11;
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return f1 + 5 + n - 17;
+    case 23:
+    case 24: return f1 + 10 + n - 23;
     default: return -1;
     }
 }
@@ -109,8 +135,17 @@ int mods_of(int param) { return param >= 1 && param <= 16 ? param - 1 : -1; }
 
 uint16_t decode_csi(const params &p, uint8_t final) {
     switch (final) {
-    case 'A': case 'B': case 'C': case 'D': case 'H': case 'F': case 'E':
-    case 'P': case 'Q': case 'R': case 'S': {
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'H':
+    case 'F':
+    case 'E':
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': {
         // ESC [ A, or ESC [ 1 ; 5 A with the modifier second. F1-F4 come
         // this way only with a modifier: ESC [ P alone is no key.
         bool fkey = final >= 'P';
@@ -122,9 +157,15 @@ uint16_t decode_csi(const params &p, uint8_t final) {
     }
     case 'Z':  // back tab
         return p.n == 0 ? uint16_t(ext | 0x0F) : 0;
-    case 'a': case 'b': case 'c': case 'd':  // rxvt: Shift + arrow
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd':  // rxvt: Shift + arrow
         return p.n == 0 ? pc_key(letter_key(uint8_t(final - 'a' + 'A')), mod_shift) : 0;
-    case '~': case '^': case '$': case '@': {
+    case '~':
+    case '^':
+    case '$':
+    case '@': {
         // rxvt marks Ctrl, Shift and both with the final instead.
         if (p.n < 1 || p.n > 2) return 0;
         int m = p.n == 2 ? mods_of(p.v[1]) : 0;
@@ -134,8 +175,7 @@ uint16_t decode_csi(const params &p, uint8_t final) {
         if (final == '@') m |= mod_ctrl | mod_shift;
         return pc_key(tilde_key(p.v[0]), m);
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -183,14 +223,16 @@ bool whole_sequence(const uint8_t *s, size_t len) {
 }  // namespace
 
 key_decoder::key_decoder() {
-    for (int i = 0; i < 128; ++i) byte_map_[size_t(i)] = char32_t(0x80 + i);
+    for (int i = 0; i < 128; ++i)
+        byte_map_[size_t(i)] = char32_t(0x80 + i);
 }
 
 void key_decoder::set_backspace(uint8_t byte) { backspace_ = byte; }
 void key_decoder::set_utf8(bool utf8) { utf8_ = utf8; }
 
 void key_decoder::set_byte_map(const char32_t *map) {
-    for (size_t i = 0; i < 128; ++i) byte_map_[i] = map[i];
+    for (size_t i = 0; i < 128; ++i)
+        byte_map_[i] = map[i];
 }
 
 bool key_decoder::add_sequence(const char *seq, uint16_t key) {
@@ -269,10 +311,14 @@ void key_decoder::start(uint8_t b) {
         emit(cp437_from_unicode(byte_map_[b - 0x80]));
         return;
     }
-    if (b >= 0xC2 && b <= 0xDF) need_ = 1, cp_ = b & 0x1F, cp_min_ = 0x80;
-    else if (b >= 0xE0 && b <= 0xEF) need_ = 2, cp_ = b & 0x0F, cp_min_ = 0x800;
-    else if (b >= 0xF0 && b <= 0xF4) need_ = 3, cp_ = b & 0x07, cp_min_ = 0x10000;
-    else return;  // not a lead byte
+    if (b >= 0xC2 && b <= 0xDF)
+        need_ = 1, cp_ = b & 0x1F, cp_min_ = 0x80;
+    else if (b >= 0xE0 && b <= 0xEF)
+        need_ = 2, cp_ = b & 0x0F, cp_min_ = 0x800;
+    else if (b >= 0xF0 && b <= 0xF4)
+        need_ = 3, cp_ = b & 0x07, cp_min_ = 0x10000;
+    else
+        return;  // not a lead byte
     state_ = state::utf8;
 }
 
@@ -308,9 +354,7 @@ void key_decoder::finish() {
 
 void key_decoder::feed(uint8_t b) {
     switch (state_) {
-    case state::ground:
-        start(b);
-        return;
+    case state::ground: start(b); return;
     case state::esc:
         if (b == '[' || b == 'O') {
             push(b);
@@ -370,12 +414,13 @@ void key_decoder::feed(uint8_t b) {
         cp_ = cp_ << 6 | (b & 0x3F);
         if (--need_ > 0) return;
         state_ = state::ground;
-        if (cp_ >= cp_min_ && cp_ <= 0x10FFFF && !(cp_ >= 0xD800 && cp_ <= 0xDFFF))
-            emit(cp437_from_unicode(cp_));
+        if (cp_ >= cp_min_ && cp_ <= 0x10FFFF && !(cp_ >= 0xD800 && cp_ <= 0xDFFF)) emit(cp437_from_unicode(cp_));
         return;
     case state::skip_final:  // too long to be a key: wait for its end
-        if (is_final(b)) state_ = state::ground;
-        else if (!is_param(b) && !is_intermediate(b)) restart(b);
+        if (is_final(b))
+            state_ = state::ground;
+        else if (!is_param(b) && !is_intermediate(b))
+            restart(b);
         return;
     case state::skip_bytes:
         if (--need_ <= 0) state_ = state::ground;

@@ -26,7 +26,7 @@ int out_fd = -1;
 
 int adapter = 3;
 bool colour = false;
-int fg_count = 8;     // foreground colours a pair can take: 8 or 16
+int fg_count = 8;       // foreground colours a pair can take: 8 or 16
 bool pair_xor = false;  // too few pairs: light grey on black is pair 0
 
 // How each code shows: a wide character, or a line-drawing character.
@@ -165,12 +165,14 @@ void show_notice() {
         int take = len <= COLS ? len : COLS;
         if (take < len) {
             int sp = take;
-            while (sp > 0 && p[sp] != ' ') --sp;
+            while (sp > 0 && p[sp] != ' ')
+                --sp;
             if (sp > 0) take = sp;
         }
         mvwaddnstr(stdscr, row++, 0, p, take);
         p += take;
-        while (*p == ' ') ++p;
+        while (*p == ' ')
+            ++p;
     }
     curs_set(0);
     cursor_shown = look_unknown;
@@ -271,8 +273,7 @@ void screen_draw(bool force) {
 void screen_resize() {
     if (!scr) return;
     winsize ws{};
-    if (ioctl(out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-        resize_term(ws.ws_row, ws.ws_col);
+    if (ioctl(out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resize_term(ws.ws_row, ws.ws_col);
     small = LINES < 24 || COLS < 80;
     werase(stdscr);
     clearok(curscr, TRUE);
@@ -334,13 +335,12 @@ void screen_key_strings(void (*add)(const char *seq, uint16_t key)) {
         const char *name;
         uint16_t key;
     } caps[] = {
-        {"kf1", 0x0F3B}, {"kf2", 0x0F3C}, {"kf3", 0x0F3D}, {"kf4", 0x0F3E},
-        {"kf5", 0x0F3F}, {"kf6", 0x0F40}, {"kf7", 0x0F41}, {"kf8", 0x0F42},
-        {"kf9", 0x0F43}, {"kf10", 0x0F44}, {"kf11", 0x0F85}, {"kf12", 0x0F86},
-        {"khome", 0x0F47}, {"kcuu1", 0x0F48}, {"kpp", 0x0F49}, {"kcub1", 0x0F4B},
-        {"kcuf1", 0x0F4D}, {"kend", 0x0F4F}, {"kcud1", 0x0F50}, {"knp", 0x0F51},
-        {"kich1", 0x0F52}, {"kdch1", 0x0F53}, {"kLFT5", 0x0F73}, {"kRIT5", 0x0F74},
-        {"kcbt", 0x0F0F}, {"kent", 13},
+        {"kf1", 0x0F3B},   {"kf2", 0x0F3C},   {"kf3", 0x0F3D},   {"kf4", 0x0F3E},   {"kf5", 0x0F3F},
+        {"kf6", 0x0F40},   {"kf7", 0x0F41},   {"kf8", 0x0F42},   {"kf9", 0x0F43},   {"kf10", 0x0F44},
+        {"kf11", 0x0F85},  {"kf12", 0x0F86},  {"khome", 0x0F47}, {"kcuu1", 0x0F48}, {"kpp", 0x0F49},
+        {"kcub1", 0x0F4B}, {"kcuf1", 0x0F4D}, {"kend", 0x0F4F},  {"kcud1", 0x0F50}, {"knp", 0x0F51},
+        {"kich1", 0x0F52}, {"kdch1", 0x0F53}, {"kLFT5", 0x0F73}, {"kRIT5", 0x0F74}, {"kcbt", 0x0F0F},
+        {"kent", 13},
     };
     for (const auto &c : caps)
         if (const char *s = cap(c.name)) add(s, c.key);

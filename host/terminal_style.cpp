@@ -17,8 +17,10 @@ cell_style style_of(uint8_t attr, int mode, int colours) {
     if (mode != 7) {
         s.fg = ansi_of_pc[fg];
         s.bg = ansi_of_pc[bg];
-        if (bright && colours >= 16) s.fg += 8;
-        else if (bright) s.bold = true;
+        if (bright && colours >= 16)
+            s.fg += 8;
+        else if (bright)
+            s.bold = true;
         return s;
     }
     // The monochrome display knows normal, underlined, reverse and

@@ -8,7 +8,7 @@ namespace {
 
 constexpr uint32_t vid_base = 0xB0000;  // linear address of segment B000h
 constexpr uint32_t vid_size = 0x10000;
-constexpr int page_bytes = 4096;        // one 80 x 25 text page, rounded up
+constexpr int page_bytes = 4096;  // one 80 x 25 text page, rounded up
 
 std::array<isr, 256> vectors;
 std::array<uint8_t, vid_size> video;
@@ -23,7 +23,7 @@ struct bios_data {
     std::array<uint16_t, 8> cursor{};  // row << 8 | col, per page
     uint8_t shape_start = 6, shape_end = 7;
     uint32_t ticks = 0;
-    std::array<uint16_t, 15> kbuf{};   // scan << 8 | char
+    std::array<uint16_t, 15> kbuf{};  // scan << 8 | char
     int khead = 0, kcount = 0;
 } bda;
 
@@ -40,8 +40,8 @@ key_event kport{};
 unsigned ticks_pending = 0;
 int break_pending = -1;
 uint8_t status_port = 0;
-int idle_streak = 0;          // consecutive empty console status checks
-int dos_scan_pending = -1;    // second byte of an extended key for DOS 07h
+int idle_streak = 0;        // consecutive empty console status checks
+int dos_scan_pending = -1;  // second byte of an extended key for DOS 07h
 
 uint16_t video_seg() { return bda.mode >= 7 ? 0xB000 : 0xB800; }
 uint16_t page_offset(int page) { return uint16_t(bda.mode >= 7 ? 0 : (page & 7) * page_bytes); }
@@ -92,8 +92,12 @@ void teletype(uint8_t c) {
     int page = bda.page;
     int row = bda.cursor[page] >> 8, col = bda.cursor[page] & 0xFF;
     switch (c) {
-    case 7: if (host.bell) host.bell(); return;
-    case 8: if (col > 0) --col; break;
+    case 7:
+        if (host.bell) host.bell();
+        return;
+    case 8:
+        if (col > 0) --col;
+        break;
     case 10: ++row; break;
     case 13: col = 0; break;
     default:
@@ -122,9 +126,7 @@ void bios_video(regs &r) {
         r.ch = bda.shape_start, r.cl = bda.shape_end;
         break;
     case 0x06:
-    case 0x07:
-        scroll(r.ah == 0x06, r.al, r.bh, r.ch, r.cl, r.dh, r.dl);
-        break;
+    case 0x07: scroll(r.ah == 0x06, r.al, r.bh, r.ch, r.cl, r.dh, r.dl); break;
     case 0x09:
     case 0x0A: {
         int page = r.bh & 7;
@@ -138,9 +140,7 @@ void bios_video(regs &r) {
         break;
     }
     case 0x0E: teletype(r.al); break;
-    case 0x0F:
-        r.al = bda.mode, r.ah = 80, r.bh = bda.page;
-        break;
+    case 0x0F: r.al = bda.mode, r.ah = 80, r.bh = bda.page; break;
     default: break;
     }
 }
@@ -171,7 +171,8 @@ uint8_t dos_read_char() {
         dos_scan_pending = -1;
         return s;
     }
-    while (!dos_key_ready()) idle_once();
+    while (!dos_key_ready())
+        idle_once();
     uint16_t k = bios_key_take();
     uint8_t ch = uint8_t(k), scan = uint8_t(k >> 8);
     if (ch == 0 || ch == 0xE0) {
@@ -289,7 +290,8 @@ void vid_poke(uint16_t seg, uint16_t off, uint8_t value) {
 }
 
 void vid_read(uint16_t seg, uint16_t off, uint8_t *dst, size_t n) {
-    for (size_t i = 0; i < n; ++i) dst[i] = vid_peek(seg, uint16_t(off + i));
+    for (size_t i = 0; i < n; ++i)
+        dst[i] = vid_peek(seg, uint16_t(off + i));
 }
 
 void vid_write(uint16_t seg, uint16_t off, const uint8_t *src, size_t n) {
@@ -298,7 +300,8 @@ void vid_write(uint16_t seg, uint16_t off, const uint8_t *src, size_t n) {
         std::memcpy(&video[a], src, n);  // the common case: one block move
         return;
     }
-    for (size_t i = 0; i < n; ++i) vid_poke(seg, uint16_t(off + i), src[i]);
+    for (size_t i = 0; i < n; ++i)
+        vid_poke(seg, uint16_t(off + i), src[i]);
 }
 
 // ---- the hosts' side ---------------------------------------------------------

@@ -76,7 +76,8 @@ void clock_install(int16_t row, int16_t col, int16_t fg, int16_t bg) {
     put_two(&c.clock_text[6], r.dh);
 
     // Only the colour now; the digits come with the first counted second.
-    for (int k = 0; k < 8; ++k) vid_poke(c.clock_video_seg, uint16_t(c.clock_offset + 2 * k + 1), c.clock_attr);
+    for (int k = 0; k < 8; ++k)
+        vid_poke(c.clock_video_seg, uint16_t(c.clock_offset + 2 * k + 1), c.clock_attr);
 
     // Hooked already, at the head of 1Ch or behind another handler: hooking
     // again would make the clock pass ticks on to itself.

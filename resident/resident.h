@@ -13,9 +13,9 @@ struct saver_data {
     isr saver_prev_timer = nullptr;     // 1Ch as found at installation
     isr saver_prev_keyboard = nullptr;  // 09h as found at installation
     uint16_t saver_video_seg = 0;
-    uint16_t saver_countdown = 0;  // ticks left until the screen goes dark
-    uint16_t saver_period = 0;     // reload value of the countdown
-    uint16_t saver_blanked = 0;    // 0 shown, FFFFh blanked
+    uint16_t saver_countdown = 0;    // ticks left until the screen goes dark
+    uint16_t saver_period = 0;       // reload value of the countdown
+    uint16_t saver_blanked = 0;      // 0 shown, FFFFh blanked
     uint8_t saver_attrs[2000] = {};  // the screen's attributes while blanked
     uint8_t saver_installed = 0;
 };

@@ -81,7 +81,8 @@ void saver_tick(regs &r) {
 void saver_key(regs &r) {
     saver_data &s = saver_state;
     if (s.saver_blanked != 0) {
-        for (int k = 0; k < cells; ++k) vid_poke(s.saver_video_seg, uint16_t(2 * k + 1), s.saver_attrs[k]);
+        for (int k = 0; k < cells; ++k)
+            vid_poke(s.saver_video_seg, uint16_t(2 * k + 1), s.saver_attrs[k]);
         s.saver_blanked = 0;
     }
     s.saver_countdown = s.saver_period;

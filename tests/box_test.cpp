@@ -16,7 +16,8 @@ struct box_test : machine_test {
         scr_color(7, 0);
         for (int r = 1; r <= 25; ++r) {
             scr_goto(r, 1);
-            for (int c = 0; c < 80; ++c) scr_putc('.');
+            for (int c = 0; c < 80; ++c)
+                scr_putc('.');
         }
         scr_color(14, 1);
     }
@@ -66,8 +67,7 @@ TEST_F(box_test, styles_pick_their_character_sets) {
     const uint8_t style2[] = {0xD5, 0xCD, 0xB8, 0xB3, 0xD4, 0xCD, 0xBE};
     const uint8_t style3[] = {0xD6, 0xC4, 0xB7, 0xBA, 0xD3, 0xC4, 0xBD};
     const std::pair<int, const uint8_t *> cases[] = {
-        {1, double_set}, {2, style2},     {3, style3},      {4, single_set},
-        {0, single_set}, {99, single_set}, {-1, single_set},
+        {1, double_set}, {2, style2}, {3, style3}, {4, single_set}, {0, single_set}, {99, single_set}, {-1, single_set},
     };
     for (const auto &[style, set] : cases) {
         SCOPED_TRACE(style);
@@ -83,10 +83,8 @@ TEST_F(box_test, the_smallest_boxes_and_the_screen_edges) {
         int r1, c1, r2, c2;
     };
     const small_case cases[] = {
-        {"two columns wide", 3, 5, 6, 6},
-        {"two rows high", 10, 20, 11, 30},
-        {"two by two", 12, 1, 13, 2},
-        {"right edge in column 80", 15, 70, 19, 80},
+        {"two columns wide", 3, 5, 6, 6},   {"two rows high", 10, 20, 11, 30},
+        {"two by two", 12, 1, 13, 2},       {"right edge in column 80", 15, 70, 19, 80},
         {"the whole screen", 1, 1, 25, 80},
     };
     for (const auto &t : cases) {
@@ -104,9 +102,9 @@ TEST_F(box_test, boxes_off_the_screen_or_too_small_draw_nothing) {
         int r1, c1, r2, c2;
     };
     const bad_case cases[] = {
-        {"one row", 5, 10, 5, 50},      {"one column", 5, 10, 9, 10},   {"row 0", 0, 10, 9, 50},
-        {"row 26", 5, 10, 26, 50},      {"column 0", 5, 0, 9, 50},      {"column 81", 5, 10, 9, 81},
-        {"rows swapped", 9, 10, 5, 50}, {"columns swapped", 5, 50, 9, 10}, {"top row 26", 26, 10, 27, 50},
+        {"one row", 5, 10, 5, 50},        {"one column", 5, 10, 9, 10},      {"row 0", 0, 10, 9, 50},
+        {"row 26", 5, 10, 26, 50},        {"column 0", 5, 0, 9, 50},         {"column 81", 5, 10, 9, 81},
+        {"rows swapped", 9, 10, 5, 50},   {"columns swapped", 5, 50, 9, 10}, {"top row 26", 26, 10, 27, 50},
         {"left column 81", 5, 81, 9, 82},
     };
     for (const auto &t : cases) {

@@ -94,7 +94,8 @@ TEST_F(field_checks, every_real_date_of_the_century_and_nothing_else_passes) {
 
 TEST_F(field_checks, an_invalid_date_in_the_form_is_edited_again_and_its_popup_restored) {
     script_start(character_demo);
-    for (int i = 0; i < 9; ++i) script_key(KEY_ENTER);
+    for (int i = 0; i < 9; ++i)
+        script_key(KEY_ENTER);
     script_type("023088");
     script_run();
     std::vector<uint8_t> before = cells();

@@ -48,7 +48,7 @@ TEST_F(clock_test, colours_its_eight_cells_and_shows_the_digits_18_ticks_later) 
         int16_t row, col, fg, bg;
         uint8_t attr;
     } cases[] = {
-        {1, 71, 4, 15, 0x74},  // background 15 keeps its low three bits
+        {1, 71, 4, 15, 0x74},    // background 15 keeps its low three bits
         {25, 73, 20, -1, 0x84},  // blinking red on black
         {12, 1, 15, 1, 0x1F},
     };
@@ -110,7 +110,8 @@ TEST_F(clock_test, writes_only_characters_so_a_repaint_keeps_its_colour) {
     }
     script_ticks(18);
     EXPECT_EQ(shown(), "02:05:10");
-    for (int col = 71; col <= 78; ++col) EXPECT_EQ(script_attr(1, col), 0x1E);
+    for (int col = 71; col <= 78; ++col)
+        EXPECT_EQ(script_attr(1, col), 0x1E);
 }
 
 TEST_F(clock_test, remove_puts_back_the_vector_and_leaves_the_last_time) {

@@ -63,7 +63,8 @@ TEST_F(console_test, colour_attribute_on_both_adapters) {
     for (const auto &t : cases) {
         SCOPED_TRACE(t.name);
         power_on_mode(t.mode);
-        for (const auto &c : t.calls) scr_color(c.fg, c.bg);
+        for (const auto &c : t.calls)
+            scr_color(c.fg, c.bg);
         EXPECT_EQ(cur_attr, t.attr);
         scr_goto(3, 3);
         scr_putc('x');
@@ -129,7 +130,7 @@ TEST_F(console_test, the_hook_rewrites_the_attribute_of_every_caller) {
         bool attr_in_bl, attr_in_bh;
     };
     const request requests[] = {
-        {0x09, true, false}, {0x0A, true, false}, {0x0E, true, false}, {0x06, false, true},
+        {0x09, true, false}, {0x0A, true, false},  {0x0E, true, false},  {0x06, false, true},
         {0x07, false, true}, {0x02, false, false}, {0x03, false, false}, {0x0F, false, false},
     };
     for (const auto &q : requests) {
@@ -161,7 +162,8 @@ TEST_F(console_test, the_hook_rewrites_the_attribute_of_every_caller) {
 
 void fill_row(int row, char ch) {
     scr_goto(row, 1);
-    for (int c = 0; c < 80; ++c) scr_putc(ch);
+    for (int c = 0; c < 80; ++c)
+        scr_putc(ch);
 }
 
 TEST_F(console_test, tab_blanks_up_to_the_next_tab_stop) {
@@ -178,7 +180,8 @@ TEST_F(console_test, tab_blanks_up_to_the_next_tab_stop) {
         EXPECT_EQ(cursor_row(), 3);
         EXPECT_EQ(cursor_col(), t.to);
         std::string want(80, 'x');
-        for (int c = t.from + 1; c <= t.to; ++c) want[size_t(c - 1)] = ' ';
+        for (int c = t.from + 1; c <= t.to; ++c)
+            want[size_t(c - 1)] = ' ';
         EXPECT_EQ(script_row(3), want);
     }
 }
@@ -206,7 +209,8 @@ TEST_F(console_test, backspace_carriage_return_and_bell_move_without_writing) {
 
 TEST_F(console_test, line_feed_moves_down_and_scrolls_on_the_last_row) {
     scr_color(7, 0);
-    for (int r = 1; r <= 25; ++r) fill_row(r, char('a' + r - 1));
+    for (int r = 1; r <= 25; ++r)
+        fill_row(r, char('a' + r - 1));
     scr_goto(10, 5);
     scr_putc(10);
     EXPECT_EQ(scr_where(), 11 << 8 | 5);
@@ -261,7 +265,8 @@ TEST_F(console_test, going_far_outside_the_screen_writes_nothing_on_it) {
 
 TEST_F(console_test, clears_use_the_current_colour_and_place_the_cursor) {
     scr_color(7, 0);
-    for (int r = 1; r <= 25; ++r) fill_row(r, '#');
+    for (int r = 1; r <= 25; ++r)
+        fill_row(r, '#');
     scr_color(14, 1);
     scr_goto(12, 40);
     scr_clear_area(5, 10, 7, 20);
@@ -275,7 +280,8 @@ TEST_F(console_test, clears_use_the_current_colour_and_place_the_cursor) {
     scr_color(0, 7);
     scr_clear();
     EXPECT_EQ(scr_where(), 1 << 8 | 1);
-    for (int r = 1; r <= 25; ++r) ASSERT_EQ(script_row(r), std::string(80, ' '));
+    for (int r = 1; r <= 25; ++r)
+        ASSERT_EQ(script_row(r), std::string(80, ' '));
     EXPECT_EQ(script_attr(1, 1), 0x70);
     EXPECT_EQ(script_attr(25, 80), 0x70);
 }
@@ -297,7 +303,7 @@ TEST_F(console_test, cursor_shapes_follow_the_mode) {
         int start, end;
     };
     const shape_case cases[] = {
-        {3, cursor_line, 6, 7},   {3, cursor_block, 0, 7},   {3, cursor_hide, 0x20, 0},
+        {3, cursor_line, 6, 7},   {3, cursor_block, 0, 7},  {3, cursor_hide, 0x20, 0},
         {7, cursor_line, 12, 13}, {7, cursor_block, 0, 13}, {7, cursor_hide, 0x20, 0},
     };
     for (const auto &t : cases) {
@@ -325,7 +331,8 @@ TEST_F(console_test, key_get_returns_characters_and_extended_keys_at_once) {
         script_raw_key(0x3B, 0, true);
         script_raw_key(0x48, 0, false);  // Up
         script_raw_key(0x0E, 127, false);
-        for (int i = 0; i < 4; ++i) got.push_back(key_get());
+        for (int i = 0; i < 4; ++i)
+            got.push_back(key_get());
         got.push_back(key_get());
     };
     script_start(program);
@@ -350,9 +357,23 @@ TEST_F(console_test, key_echo_upper_folds_and_echoes) {
         int echoed;
     };
     const echo_case cases[] = {
-        {'a', 'A'},  {'z', 'Z'},  {'A', 'A'},  {'1', '1'},   {' ', ' '},  {'\\', '\\'}, {']', '='},
-        {'`', '@'},  {'{', '['},  {'~', '^'},  {0x7F, ' '},  {0x1B, ' '}, {0x85, ' '},  {0xFF, ' '},
-        {KEY_F1, ';'}, {KEY_UP, 'H'}, {KEY_CTRL_RIGHT, 'T'},
+        {'a', 'A'},
+        {'z', 'Z'},
+        {'A', 'A'},
+        {'1', '1'},
+        {' ', ' '},
+        {'\\', '\\'},
+        {']', '='},
+        {'`', '@'},
+        {'{', '['},
+        {'~', '^'},
+        {0x7F, ' '},
+        {0x1B, ' '},
+        {0x85, ' '},
+        {0xFF, ' '},
+        {KEY_F1, ';'},
+        {KEY_UP, 'H'},
+        {KEY_CTRL_RIGHT, 'T'},
     };
     for (const auto &t : cases) {
         SCOPED_TRACE(t.key);
@@ -388,12 +409,9 @@ TEST_F(console_test, hook_dispatch_runs_the_first_matching_handler_only) {
         const char *ran;
     };
     const dispatch_case cases[] = {
-        {"null list", KEY_F1, nullptr, 0, ""},
-        {"empty list", KEY_F1, empty, 0, ""},
-        {"first of two", KEY_F1, list, 1, "a"},
-        {"later entry", 'x', list, 1, "c"},
-        {"no entry", 'y', list, 0, ""},
-        {"no key", 0, list, 0, ""},
+        {"null list", KEY_F1, nullptr, 0, ""},  {"empty list", KEY_F1, empty, 0, ""},
+        {"first of two", KEY_F1, list, 1, "a"}, {"later entry", 'x', list, 1, "c"},
+        {"no entry", 'y', list, 0, ""},         {"no key", 0, list, 0, ""},
     };
     for (const auto &t : cases) {
         SCOPED_TRACE(t.name);

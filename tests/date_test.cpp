@@ -60,11 +60,11 @@ TEST_F(date_test, parses_and_formats_dates) {
 
 TEST_F(date_test, formats_day_numbers_near_the_start_and_around_1901) {
     const std::pair<int32_t, const char *> cases[] = {
-        {1, "01/01/0001"},      {366, "01/01/0002"},     {60, "03/01/0001"},
-        {0, "00/30/0001"},      {-1, "00/29/0001"},      {693975, "01/01/1901"},
-        {693976, "01/02/1901"}, {693994, "01/19/1901"},
+        {1, "01/01/0001"},  {366, "01/01/0002"},    {60, "03/01/0001"},     {0, "00/30/0001"},
+        {-1, "00/29/0001"}, {693975, "01/01/1901"}, {693976, "01/02/1901"}, {693994, "01/19/1901"},
     };
-    for (const auto &[n, text] : cases) EXPECT_EQ(format(n), text) << n;
+    for (const auto &[n, text] : cases)
+        EXPECT_EQ(format(n), text) << n;
 }
 
 TEST_F(date_test, early_january_after_a_common_century_year_formats_a_day_late) {
@@ -96,10 +96,11 @@ TEST_F(date_test, serial_part_selects_by_the_first_character_only) {
     const int32_t n = date_serial(2, 29, 1992);
     EXPECT_EQ(n, 727272);
     const std::pair<const char *, int> cases[] = {
-        {"D", 29}, {"d", 29}, {"Day", 29}, {"M", 2},  {"m", 2},     {"month", 2},
+        {"D", 29},   {"d", 29},   {"Day", 29}, {"M", 2},   {"m", 2},    {"month", 2},
         {"Y", 1992}, {"y", 1992}, {"x", 1992}, {"", 1992}, {"1", 1992},
     };
-    for (const auto &[selector, value] : cases) EXPECT_EQ(serial_part(n, selector), value) << selector;
+    for (const auto &[selector, value] : cases)
+        EXPECT_EQ(serial_part(n, selector), value) << selector;
 }
 
 // Every 16-bit month, day and year gives a number and every number gives a
@@ -123,8 +124,10 @@ TEST_F(date_test, any_16_bit_input_converts_without_fault) {
                 }
             }
         }
-    for (int64_t n = INT32_MIN; n <= INT32_MAX; n += 65521) format(int32_t(n));
-    for (int32_t n : {INT32_MIN, INT32_MIN + 1, -1, 0, INT32_MAX - 1, INT32_MAX}) format(n);
+    for (int64_t n = INT32_MIN; n <= INT32_MAX; n += 65521)
+        format(int32_t(n));
+    for (int32_t n : {INT32_MIN, INT32_MIN + 1, -1, 0, INT32_MAX - 1, INT32_MAX})
+        format(n);
     EXPECT_EQ(date_parse("-9/-9/-999"), date_serial(-9, -9, -999));
     EXPECT_EQ(date_parse("99/99/9999"), date_serial(99, 99, 9999));
 }
@@ -155,11 +158,11 @@ TEST_F(date_test, today_comes_from_dos_as_a_date_text) {
 
 TEST_F(date_test, time_secs_adds_up_its_three_fields) {
     const std::pair<const char *, int32_t> cases[] = {
-        {"12:34:56", 45296}, {"00:00:00", 0},    {"23:59:59", 86399}, {"25:75:99", 94599},
-        {"1 :2 :3 ", 3723},  {" 9: 9: 9", 32949}, {"ab:cd:ef", 0},    {"01.02.03", 3723},
-        {"-1:00:00", -3600},
+        {"12:34:56", 45296}, {"00:00:00", 0}, {"23:59:59", 86399}, {"25:75:99", 94599}, {"1 :2 :3 ", 3723},
+        {" 9: 9: 9", 32949}, {"ab:cd:ef", 0}, {"01.02.03", 3723},  {"-1:00:00", -3600},
     };
-    for (const auto &[text, secs] : cases) EXPECT_EQ(time_secs(text), secs) << text;
+    for (const auto &[text, secs] : cases)
+        EXPECT_EQ(time_secs(text), secs) << text;
 }
 
 }  // namespace

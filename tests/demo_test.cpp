@@ -128,7 +128,8 @@ TEST_F(numeric_screen, esc_at_once_then_save_writes_zeros_and_keeps_a_recalled_f
 
 TEST_F(character_screen, enter_through_an_empty_phone_field_leaves_its_literals) {
     script_start(character_demo);
-    for (int i = 0; i < 7; ++i) script_key(KEY_ENTER);  // to the work phone
+    for (int i = 0; i < 7; ++i)
+        script_key(KEY_ENTER);  // to the work phone
     script_key(KEY_ESC);
     script_type("S");
     script_run();
@@ -155,7 +156,7 @@ TEST_F(character_screen, save_recall_abandon_and_delete) {
     script_key(KEY_ESC);
     script_type("A");
     script_run();
-    EXPECT_EQ(script_row(5).substr(19, 3), "   ");  // abandoned...
+    EXPECT_EQ(script_row(5).substr(19, 3), "   ");       // abandoned...
     EXPECT_EQ(file_bytes("QOXCDEMO.DAT").size(), 147u);  // ...but still on disk
 
     script_key(KEY_ESC);

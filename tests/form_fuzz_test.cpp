@@ -70,9 +70,9 @@ bool ending(int key) {
 
 uint16_t random_key(std::mt19937 &rng) {
     static const uint16_t specials[] = {
-        KEY_ENTER, KEY_ESC,  KEY_HOME, KEY_END,        KEY_PGUP,       KEY_PGDN, KEY_UP, KEY_DOWN,
-        KEY_LEFT,  KEY_RIGHT, KEY_CTRL_LEFT, KEY_CTRL_RIGHT, KEY_INS, KEY_DEL, KEY_BS, KEY_CTRL_BS,
-        KEY_F1,    0x0F3D,   9,        1,              0x80,           0xC4,     0xFF,
+        KEY_ENTER,     KEY_ESC,        KEY_HOME, KEY_END, KEY_PGUP, KEY_PGDN,    KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT,
+        KEY_CTRL_LEFT, KEY_CTRL_RIGHT, KEY_INS,  KEY_DEL, KEY_BS,   KEY_CTRL_BS, KEY_F1, 0x0F3D,   9,        1,
+        0x80,          0xC4,           0xFF,
     };
     static const char numeric[] = "0123456789+-. ";
     unsigned roll = rng() % 100;
@@ -112,7 +112,8 @@ struct form_fuzz_test : machine_test {
     void fill_value() {
         unsigned char *d = block.data();
         if (data_rng() % 2) {
-            for (size_t i = 0; i < width; ++i) d[i] = uint8_t(data_rng());
+            for (size_t i = 0; i < width; ++i)
+                d[i] = uint8_t(data_rng());
         } else {
             std::memset(d, 0, width);
             int small = int(data_rng() % 2001) - 1000;
@@ -133,7 +134,8 @@ struct form_fuzz_test : machine_test {
         size_t n = std::strlen(picture);
         for (;;) {
             block.arm(n + 1);
-            for (size_t i = 0; i <= n; ++i) block.data()[i] = uint8_t(data_rng());
+            for (size_t i = 0; i <= n; ++i)
+                block.data()[i] = uint8_t(data_rng());
             scr_color(15, 1);
             scr_goto(5, 10);
             int key = pic_edit(reinterpret_cast<char *>(block.data()), picture, f1_only);
@@ -165,7 +167,8 @@ struct form_fuzz_test : machine_test {
         failure.clear();
         script_start(body);
         for (int sent = 0; sent < keys_per_case;) {
-            for (int k = 0; k < 1000; ++k, ++sent) script_key(random_key(keys_rng));
+            for (int k = 0; k < 1000; ++k, ++sent)
+                script_key(random_key(keys_rng));
             script_run();
             if (!failure.empty()) break;
         }
@@ -175,8 +178,7 @@ struct form_fuzz_test : machine_test {
 };
 
 TEST_F(form_fuzz_test, picture_editor_stays_inside_its_buffer) {
-    for (const char *p :
-         {"!!!!!!!!!!!!!!!!!!!!", "!!", "99999-9999", "(999)999-9999", "999-99-9999", "99/99/99"}) {
+    for (const char *p : {"!!!!!!!!!!!!!!!!!!!!", "!!", "99999-9999", "(999)999-9999", "999-99-9999", "99/99/99"}) {
         power_on();
         picture = p;
         feed(pictures);

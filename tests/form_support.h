@@ -17,7 +17,8 @@ inline std::string visible(const char *buf, size_t n) {
 
 // Types each key in turn and lets the program run on.
 inline void press(std::initializer_list<uint16_t> keys) {
-    for (uint16_t k : keys) script_key(k);
+    for (uint16_t k : keys)
+        script_key(k);
     script_run();
 }
 

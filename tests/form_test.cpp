@@ -179,8 +179,8 @@ struct seen {
 } before_seen, after_seen;
 
 void look(seen &s) {
-    s = {cur_field, field_row, field_col, field_fg, field_bg, field_ok, field_changed, field_data, field_pic,
-         cursor_row(), cursor_col(), cur_attr, number};
+    s = {cur_field,  field_row, field_col,    field_fg,     field_bg, field_ok, field_changed,
+         field_data, field_pic, cursor_row(), cursor_col(), cur_attr, number};
 }
 void look_before() { look(before_seen); }
 void look_after() { look(after_seen); }

@@ -17,7 +17,8 @@ TEST_F(help_popups, each_field_shows_its_panel) {
 
 TEST_F(help_popups, the_state_panel_begins_like_the_last_name_panel) {
     script_start(character_demo);
-    for (int i = 0; i < 4; ++i) script_key(KEY_ENTER);
+    for (int i = 0; i < 4; ++i)
+        script_key(KEY_ENTER);
     script_run();
     EXPECT_EQ(script_row(7).substr(49, 27), "Please enter the last name.");
     EXPECT_EQ(script_row(17).substr(49, 12), "abbreviation");
@@ -30,7 +31,7 @@ TEST_F(help_popups, a_changed_field_asks_beside_it_and_no_puts_the_screen_back) 
     std::vector<uint8_t> before = cells();
     script_key(KEY_ENTER);
     script_run();
-    EXPECT_EQ(script_char(6, 21), 0xC9);   // the box: rows 6-10, columns 21-61
+    EXPECT_EQ(script_char(6, 21), 0xC9);  // the box: rows 6-10, columns 21-61
     EXPECT_EQ(script_char(10, 61), 0xBC);
     EXPECT_EQ(script_attr(8, 23), 0x74);
     EXPECT_EQ(script_row(8).substr(22, 27), "First name correct ? (Y/N) ");
@@ -61,7 +62,8 @@ TEST_F(help_popups, keys_typed_before_the_question_are_not_the_answer) {
 
 TEST_F(help_popups, the_last_numeric_question_covers_the_message_row_and_restores_it) {
     script_start(numeric_demo);
-    for (int i = 0; i < 7; ++i) script_key(KEY_ENTER);
+    for (int i = 0; i < 7; ++i)
+        script_key(KEY_ENTER);
     script_type("4");
     script_run();
     std::vector<uint8_t> before = cells();
@@ -127,7 +129,7 @@ TEST_F(help_popups, f2_jumps_to_a_numbered_field_and_back) {
     script_type("y");
     script_run();
     EXPECT_EQ(script_row(9).substr(19, 3), "ELM");
-    EXPECT_EQ(script_row(5).substr(19, 2), "  ");                  // labels gone
+    EXPECT_EQ(script_row(5).substr(19, 2), "  ");                             // labels gone
     EXPECT_EQ(script_row(7).substr(49, 28), "Please enter the first name.");  // field 1 again
     int row, col;
     script_cursor(row, col);

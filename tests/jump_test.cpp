@@ -137,7 +137,7 @@ TEST_F(jump_test, jumping_to_another_field_runs_its_hooks_and_puts_everything_ba
     EXPECT_EQ(cursor_row(), 10);
     EXPECT_EQ(cursor_col(), 20);
     EXPECT_EQ(script_row(3).substr(19, 2), "1>");  // labels stay during the edit
-    press({KEY_F1, KEY_F2});                        // no key handlers here
+    press({KEY_F1, KEY_F2});                       // no key handlers here
     script_send("xy");
     press({KEY_ESC});
     EXPECT_EQ(trail, "b1b8a8b1");  // the after hook runs even after Esc

@@ -23,7 +23,8 @@ struct menu_test : machine_test {
     // returns or waits for more.
     void run(const menu_item *const *list, key_hook *const *hook_list, const std::vector<uint16_t> &keys) {
         items = list, hooks = hook_list;
-        for (uint16_t k : keys) script_key(k);
+        for (uint16_t k : keys)
+            script_key(k);
         script_start(program);
     }
 
@@ -59,7 +60,8 @@ TEST_F(menu_test, keys_move_the_bar_and_choose) {
         run(three, nullptr, t.keys);
         ASSERT_TRUE(script_done());
         EXPECT_EQ(result, t.result);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(highlighted(*three[i]), i == t.result) << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(highlighted(*three[i]), i == t.result) << i;
         EXPECT_EQ(cur_attr, 0x0F);  // the normal colours on return
     }
 }
@@ -115,7 +117,8 @@ TEST_F(menu_test, draws_with_the_initial_colours_and_waits_on_the_first_item) {
     EXPECT_EQ(script_attr(8, 16), 0x47);  // beyond the text: untouched
     std::string desc = "Copy the file somewhere else...";
     EXPECT_EQ(script_row(25), desc + std::string(80 - desc.size(), ' '));
-    for (int c = 1; c <= 80; ++c) ASSERT_EQ(script_attr(25, c), 0x0F) << c;
+    for (int c = 1; c <= 80; ++c)
+        ASSERT_EQ(script_attr(25, c), 0x0F) << c;
     EXPECT_EQ(script_row(24), std::string(80, '.'));
     EXPECT_EQ(scr_where(), 8 << 8 | 10);  // the cursor rests on the item
 
@@ -170,8 +173,8 @@ void scribble() {
 }
 
 TEST_F(menu_test, hooks_come_after_movement_and_esc_but_before_hot_keys) {
-    key_hook on_n{'N', count_key}, on_lower_n{'n', count_key}, on_down{KEY_DOWN, count_key},
-        on_esc{KEY_ESC, count_key}, on_enter{KEY_ENTER, count_key};
+    key_hook on_n{'N', count_key}, on_lower_n{'n', count_key}, on_down{KEY_DOWN, count_key}, on_esc{KEY_ESC, count_key},
+        on_enter{KEY_ENTER, count_key};
     key_hook *const hooks[] = {&on_n, &on_lower_n, &on_down, &on_esc, &on_enter, nullptr};
     struct hook_case {
         const char *name;

@@ -221,10 +221,8 @@ TEST_F(numeric_test, field_changed_follows_the_editing_keys) {
         std::initializer_list<uint16_t> keys;
         int16_t after;
     } cases[] = {
-        {0, {KEY_ENTER}, 0},
-        {0, {KEY_RIGHT, KEY_LEFT, KEY_ENTER}, 0},
-        {0, {'5', KEY_ENTER}, 1},
-        {0, {KEY_DEL, KEY_ESC}, 1},
+        {0, {KEY_ENTER}, 0},      {0, {KEY_RIGHT, KEY_LEFT, KEY_ENTER}, 0},
+        {0, {'5', KEY_ENTER}, 1}, {0, {KEY_DEL, KEY_ESC}, 1},
         {1, {KEY_ENTER}, 1},
     };
     for (auto &k : cases) {

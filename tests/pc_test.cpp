@@ -86,9 +86,12 @@ struct scroll_case {
 
 TEST_F(pc_test, scroll_moves_and_blanks_only_the_window_with_the_given_attribute) {
     const scroll_case cases[] = {
-        {"up one", 0x06, 1, "def "},        {"up two", 0x06, 2, "ef  "},
-        {"down one", 0x07, 1, " cde"},      {"down three", 0x07, 3, "   c"},
-        {"up zero blanks", 0x06, 0, "    "}, {"down zero blanks", 0x07, 0, "    "},
+        {"up one", 0x06, 1, "def "},
+        {"up two", 0x06, 2, "ef  "},
+        {"down one", 0x07, 1, " cde"},
+        {"down three", 0x07, 3, "   c"},
+        {"up zero blanks", 0x06, 0, "    "},
+        {"down zero blanks", 0x07, 0, "    "},
         {"more than the height", 0x06, 9, "    "},
     };
     for (const auto &t : cases) {
@@ -256,12 +259,15 @@ TEST_F(pc_test, writes_far_outside_the_screen_change_nothing) {
 
 TEST_F(pc_test, a_block_write_across_the_end_of_video_memory_keeps_what_fits) {
     uint8_t src[16];
-    for (int i = 0; i < 16; ++i) src[i] = uint8_t(0xA0 + i);
+    for (int i = 0; i < 16; ++i)
+        src[i] = uint8_t(0xA0 + i);
     vid_write(0xBFFF, 0x0008, src, sizeof src);  // 8 bytes inside, 8 beyond
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(vid_peek(0xB000, uint16_t(0xFFF8 + i)), 0xA0 + i);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(vid_peek(0xB000, uint16_t(0xFFF8 + i)), 0xA0 + i);
     uint8_t back[16] = {};
     vid_read(0xBFFF, 0x0008, back, sizeof back);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(back[i], i < 8 ? 0xA0 + i : 0) << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(back[i], i < 8 ? 0xA0 + i : 0) << i;
 }
 
 // ---- vectors, timer, keyboard, interrupt flag -------------------------------
@@ -337,7 +343,8 @@ TEST_F(pc_test, a_paste_waits_for_room_in_the_15_key_buffer_and_loses_nothing) {
     // waits with everything behind it.
     EXPECT_EQ(pc_key_events_pending(), 2 * (text.size() - 15));
     std::string got;
-    for (size_t i = 0; i < text.size(); ++i) got += char(dos_read());
+    for (size_t i = 0; i < text.size(); ++i)
+        got += char(dos_read());
     EXPECT_EQ(got, text);
     EXPECT_EQ(pc_key_events_pending(), 0u);
     EXPECT_EQ(pc_bios_keys(), 0);
@@ -345,10 +352,12 @@ TEST_F(pc_test, a_paste_waits_for_room_in_the_15_key_buffer_and_loses_nothing) {
 
 TEST_F(pc_test, a_paste_longer_than_the_event_queue_loses_nothing) {
     std::string text;
-    for (int i = 0; i < 1000; ++i) text += char('a' + i % 26);
+    for (int i = 0; i < 1000; ++i)
+        text += char('a' + i % 26);
     script_paste(text.c_str());
     std::string got;
-    for (size_t i = 0; i < text.size(); ++i) got += char(dos_read());
+    for (size_t i = 0; i < text.size(); ++i)
+        got += char(dos_read());
     EXPECT_EQ(got, text);
     EXPECT_EQ(pc_key_events_pending(), 0u);
 }

@@ -39,7 +39,8 @@ void fill_screen(uint16_t seg) {
 std::vector<uint8_t> screen_bytes(int parity) {
     const uint8_t *s = pc_screen();
     std::vector<uint8_t> out;
-    for (int k = 0; k < 2000; ++k) out.push_back(s[2 * k + parity]);
+    for (int k = 0; k < 2000; ++k)
+        out.push_back(s[2 * k + parity]);
     return out;
 }
 std::vector<uint8_t> chars() { return screen_bytes(0); }

@@ -47,8 +47,8 @@ TEST(TerminalClock, NextTickIsExact) {
 TEST(TerminalClock, SuspensionGivesOneTickNotABurst) {
     tick_clock c;
     c.start(0);
-    EXPECT_EQ(c.due(900 * ms), 16u);   // behind by less than a second: made up
-    EXPECT_EQ(c.due(60 * s), 1u);      // a minute stopped: one tick
+    EXPECT_EQ(c.due(900 * ms), 16u);  // behind by less than a second: made up
+    EXPECT_EQ(c.due(60 * s), 1u);     // a minute stopped: one tick
     EXPECT_EQ(c.due(60 * s + 50 * ms), 0u);
     EXPECT_EQ(c.due(60 * s + 55 * ms), 1u) << "counting again from the resumption";
     EXPECT_EQ(c.due(61 * s), 17u);

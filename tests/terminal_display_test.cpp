@@ -26,8 +26,7 @@ TEST(TerminalDisplay, MonochromeAttributes) {
         {0x87, false, true, false, false, false},   // blinking
         {0xF0, false, true, true, false, false},    // blinking reverse
         {0x00, false, false, false, false, true},   // invisible
-        {0x08, false, false, false, false, true},
-        {0x80, false, false, false, false, true},
+        {0x08, false, false, false, false, true},  {0x80, false, false, false, false, true},
         {0x88, false, false, false, false, true},
     };
     for (const mono_case &c : cases) {
@@ -86,7 +85,8 @@ TEST(TerminalDisplay, CodePageMatchesTheSystemsConverter) {
 }
 
 TEST(TerminalDisplay, TypedCharactersMapBackToTheUpperHalfOnly) {
-    for (int c = 0x80; c < 0x100; ++c) EXPECT_EQ(cp437_from_unicode(cp437_unicode[c]), c) << c;
+    for (int c = 0x80; c < 0x100; ++c)
+        EXPECT_EQ(cp437_from_unicode(cp437_unicode[c]), c) << c;
     EXPECT_EQ(cp437_from_unicode(U'A'), 0) << "ASCII is typed as itself";
     EXPECT_EQ(cp437_from_unicode(cp437_unicode[1]), 0) << "a glyph of a control code";
     EXPECT_EQ(cp437_from_unicode(U'\u20AC'), 0) << "the euro sign is not on the PC";
@@ -119,12 +119,10 @@ TEST(TerminalDisplay, ViewOfTwentyFourRowsFollowsTheCursor) {
     struct {
         int top, cursor, rows, want;
     } cases[] = {
-        {0, 24, 25, 0},  // all 25 rows fit
-        {0, 12, 24, 0},
-        {0, 24, 24, 1},  // the bottom row needs the view one down
-        {1, 12, 24, 1},  // in view either way: the view stays
-        {1, 0, 24, 0},
-        {1, 40, 24, 1},  // an off-screen cursor moves nothing
+        {0, 24, 25, 0},                  // all 25 rows fit
+        {0, 12, 24, 0}, {0, 24, 24, 1},  // the bottom row needs the view one down
+        {1, 12, 24, 1},                  // in view either way: the view stays
+        {1, 0, 24, 0},  {1, 40, 24, 1},  // an off-screen cursor moves nothing
         {0, -1, 24, 0},
     };
     for (const auto &c : cases)

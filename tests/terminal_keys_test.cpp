@@ -15,7 +15,8 @@ using keys = std::vector<uint16_t>;
 
 keys drain(key_decoder &d) {
     keys out;
-    for (uint16_t k; d.take(k);) out.push_back(k);
+    for (uint16_t k; d.take(k);)
+        out.push_back(k);
     return out;
 }
 
@@ -26,7 +27,8 @@ keys decode(std::initializer_list<std::string> chunks, uint8_t backspace = 0x7F)
     d.set_backspace(backspace);
     keys out;
     for (const std::string &chunk : chunks) {
-        for (char c : chunk) d.feed(uint8_t(c));
+        for (char c : chunk)
+            d.feed(uint8_t(c));
         d.timeout();
         keys got = drain(d);
         out.insert(out.end(), got.begin(), got.end());
@@ -111,7 +113,10 @@ const key_case key_cases[] = {
     {"esc esc", "\x1b\x1b", {KEY_ESC, KEY_ESC}},
     {"alt x", "\x1bx", {0x0F2D}},
     {"alt X", "\x1bX", {0x0F2D}},
-    {"alt 1", "\x1b" "1", {0x0F78}},
+    {"alt 1",
+     "\x1b"
+     "1",
+     {0x0F78}},
     {"alt =", "\x1b=", {0x0F83}},
     {"alt !", "\x1b!", {0x0F78}},
     {"alt backspace", "\x1b\x7f", {0x0F0E}},
@@ -128,7 +133,10 @@ const key_case key_cases[] = {
     {"overlong dropped", "\xc0\xa9\xe0\x80\xa9", {}},
     {"surrogate dropped", "\xed\xa0\x80", {}},
     {"stray continuation dropped", "\xa9", {}},
-    {"utf-8 cut short, then a", "\xc3" "a", {'a'}},
+    {"utf-8 cut short, then a",
+     "\xc3"
+     "a",
+     {'a'}},
     // What is no key at all
     {"unknown tilde number", "\x1b[99~", {}},
     {"device attributes reply", "\x1b[?1;2c", {}},
@@ -147,7 +155,8 @@ const key_case key_cases[] = {
 };
 
 TEST(TerminalKeys, DecodesTerminalSequences) {
-    for (const key_case &c : key_cases) EXPECT_EQ(decode({c.bytes}), c.want) << c.what;
+    for (const key_case &c : key_cases)
+        EXPECT_EQ(decode({c.bytes}), c.want) << c.what;
 }
 
 TEST(TerminalKeys, EscapeDelaySeparatesEscFromAlt) {
@@ -158,7 +167,8 @@ TEST(TerminalKeys, EscapeDelaySeparatesEscFromAlt) {
 
     // Nothing comes out of a sequence until it is complete or the delay passes.
     key_decoder d;
-    for (char c : std::string("\x1b[1;5")) d.feed(uint8_t(c));
+    for (char c : std::string("\x1b[1;5"))
+        d.feed(uint8_t(c));
     EXPECT_TRUE(d.waiting());
     EXPECT_TRUE(drain(d).empty());
     d.feed('D');
@@ -179,7 +189,8 @@ TEST(TerminalKeys, TerminfoSequencesWin) {
     EXPECT_FALSE(d.add_sequence("\x1b", KEY_UP)) << "a prefix of every sequence";
     EXPECT_FALSE(d.add_sequence("ab", KEY_UP)) << "plain bytes are characters";
     EXPECT_FALSE(d.add_sequence("\x1b[1;5", KEY_UP)) << "no final byte: never complete";
-    for (char c : std::string("\x1b[25~\x1b[H\x1bOx\x1b[A")) d.feed(uint8_t(c));
+    for (char c : std::string("\x1b[25~\x1b[H\x1bOx\x1b[A"))
+        d.feed(uint8_t(c));
     EXPECT_EQ(drain(d), (keys{KEY_F1, KEY_END, KEY_UP, KEY_UP}));
 }
 
@@ -209,7 +220,8 @@ long count_typed(const std::string &fed, char c) {
     long n = std::count(fed.begin(), fed.end(), c);
     if (size_t i = keypad_chars.find(c); i != std::string::npos) {
         std::string seq = std::string("\x1bO") + keypad_finals[i];
-        for (size_t at = fed.find(seq); at != std::string::npos; at = fed.find(seq, at + 1)) ++n;
+        for (size_t at = fed.find(seq); at != std::string::npos; at = fed.find(seq, at + 1))
+            ++n;
     }
     return n;
 }
@@ -265,7 +277,8 @@ TEST(TerminalKeys, UnknownSequencesBetweenTextLeaveOnlyTheText) {
             }
             std::string params;
             int n = int(rng() % 4);
-            for (int j = 0; j < n; ++j) params += (j ? ";" : "") + std::to_string(rng() % 300);
+            for (int j = 0; j < n; ++j)
+                params += (j ? ";" : "") + std::to_string(rng() % 300);
             switch (rng() % 4) {
             case 0: fed += "\x1b[" + params + finals[rng() % finals.size()]; break;
             case 1: fed += "\x1b[?" + params + char("chlmnuRS~"[rng() % 9]); break;
@@ -284,7 +297,8 @@ TEST(TerminalKeys, KnownSequencesBackToBackSplitCorrectly) {
     std::vector<const key_case *> whole;
     for (const key_case &c : key_cases) {
         key_decoder d;
-        for (char b : c.bytes) d.feed(uint8_t(b));
+        for (char b : c.bytes)
+            d.feed(uint8_t(b));
         if (!d.waiting() && !c.want.empty()) whole.push_back(&c);
     }
     ASSERT_GT(whole.size(), 50u);

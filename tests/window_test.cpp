@@ -94,7 +94,8 @@ TEST_F(window_test, a_window_copies_its_rectangle_and_nothing_else) {
                 ASSERT_EQ(buf[at], pattern_char(cell)) << r << "," << c;
                 ASSERT_EQ(buf[at + 1], pattern_attr(cell)) << r << "," << c;
             }
-        for (size_t i = 410; i < buf.size(); ++i) ASSERT_EQ(buf[i], 0xEE) << i;
+        for (size_t i = 410; i < buf.size(); ++i)
+            ASSERT_EQ(buf[i], 0xEE) << i;
 
         overdraw();
         const std::vector<uint8_t> over = page0(seg);
