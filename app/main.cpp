@@ -33,22 +33,6 @@ const char *const closing_lines[] = {
 
 isr prev_break_vector = nullptr;
 
-void set_vector(int n, isr handler) {
-    regs r;
-    r.ah = 0x25;
-    r.al = uint8_t(n);
-    r.vec = handler;
-    int86(0x21, r);
-}
-
-isr get_vector(int n) {
-    regs r;
-    r.ah = 0x35;
-    r.al = uint8_t(n);
-    int86(0x21, r);
-    return r.vec;
-}
-
 // Everything the program hooked comes off before it goes, in the reverse
 // order of hooking; the screen is left light grey on black.
 void shut_down() {
@@ -57,7 +41,7 @@ void shut_down() {
     scr_color(7, 0);
     scr_clear();
     scr_color(-1, -1);
-    set_vector(0x23, prev_break_vector);
+    setvect(0x23, prev_break_vector);
 }
 
 // A break request from outside ends the program without the closing text.
@@ -79,8 +63,8 @@ int closing_screen() {
 }
 
 int main() {
-    prev_break_vector = get_vector(0x23);
-    set_vector(0x23, break_handler);
+    prev_break_vector = getvect(0x23);
+    setvect(0x23, break_handler);
     // Both hook 1Ch; the clock goes in front of the blanker.
     saver_install(3000);
     clock_install(1, 71, 4, 15);

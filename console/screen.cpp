@@ -93,24 +93,15 @@ void video_hook(regs &r) {
 }
 
 void scr_color(int fg, int bg) {
-    regs r;
-    r.ah = 0x35;
-    r.al = 0x10;
-    int86(0x21, r);
-    if (r.vec != video_hook) {
-        prev_video_vector = r.vec;
-        r.ah = 0x25;
-        r.al = 0x10;
-        r.vec = video_hook;
-        int86(0x21, r);
+    isr current = getvect(0x10);
+    if (current != video_hook) {
+        prev_video_vector = current;
+        setvect(0x10, video_hook);
         colour_flag = 0;
         if (video_mode() != 7) colour_flag = 0xFF;
     }
     if (fg == -1) {
-        r.ah = 0x25;
-        r.al = 0x10;
-        r.vec = prev_video_vector;
-        int86(0x21, r);
+        setvect(0x10, prev_video_vector);
         return;
     }
     int f = fg;

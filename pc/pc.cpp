@@ -273,6 +273,22 @@ void enable() {
 
 bool interrupts_enabled() { return if_flag; }
 
+isr getvect(int n) {
+    regs r;
+    r.ah = 0x35;
+    r.al = uint8_t(n);
+    int86(0x21, r);
+    return r.vec;
+}
+
+void setvect(int n, isr handler) {
+    regs r;
+    r.ah = 0x25;
+    r.al = uint8_t(n);
+    r.vec = handler;
+    int86(0x21, r);
+}
+
 uint8_t inportb(uint16_t port) {
     if (port != 0x3DA) return 0xFF;
     status_port ^= 0x09;

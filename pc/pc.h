@@ -48,6 +48,11 @@ void disable();
 void enable();
 bool interrupts_enabled();
 
+// Reading and setting an interrupt vector, through DOS 35h and 25h, as
+// the compiler's run-time library offers them.
+isr getvect(int n);
+void setvect(int n, isr handler);
+
 // I/O ports: only 3DAh (colour adapter status) answers; bit 0 (and bit 3)
 // change at every read so that a retrace wait always ends.
 uint8_t inportb(uint16_t port);

@@ -8,22 +8,6 @@ clock_data clock_state;
 
 namespace {
 
-isr get_vector(uint8_t n) {
-    regs r;
-    r.ah = 0x35;
-    r.al = n;
-    int86(0x21, r);
-    return r.vec;
-}
-
-void set_vector(uint8_t n, isr handler) {
-    regs r;
-    r.ah = 0x25;
-    r.al = n;
-    r.vec = handler;
-    int86(0x21, r);
-}
-
 void put_two(char *at, int value) {
     at[0] = char('0' + value / 10);
     at[1] = char('0' + value % 10);
@@ -82,10 +66,10 @@ void clock_install(int16_t row, int16_t col, int16_t fg, int16_t bg) {
     // Hooked already, at the head of 1Ch or behind another handler: hooking
     // again would make the clock pass ticks on to itself.
     if (!c.clock_installed) {
-        isr timer = get_vector(0x1C);
+        isr timer = getvect(0x1C);
         if (timer != clock_tick) {
             c.clock_prev_timer = timer;
-            set_vector(0x1C, clock_tick);
+            setvect(0x1C, clock_tick);
         }
     }
     c.clock_installed = 1;
@@ -94,7 +78,7 @@ void clock_install(int16_t row, int16_t col, int16_t fg, int16_t bg) {
 void clock_remove() {
     clock_data &c = clock_state;
     if (!c.clock_installed) return;
-    set_vector(0x1C, c.clock_prev_timer);
+    setvect(0x1C, c.clock_prev_timer);
     c.clock_installed = 0;
 }
 

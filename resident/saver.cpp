@@ -11,22 +11,6 @@ namespace {
 
 constexpr int cells = 2000;
 
-isr get_vector(uint8_t n) {
-    regs r;
-    r.ah = 0x35;
-    r.al = n;
-    int86(0x21, r);
-    return r.vec;
-}
-
-void set_vector(uint8_t n, isr handler) {
-    regs r;
-    r.ah = 0x25;
-    r.al = n;
-    r.vec = handler;
-    int86(0x21, r);
-}
-
 }  // namespace
 
 void saver_install(int16_t n) {
@@ -43,12 +27,12 @@ void saver_install(int16_t n) {
     // handler (the clock): hooking again would make the blanker pass
     // interrupts on to itself, so only the period and segment change.
     if (s.saver_installed) return;
-    isr timer = get_vector(0x1C);
+    isr timer = getvect(0x1C);
     if (timer == saver_tick) return;
     s.saver_prev_timer = timer;
-    set_vector(0x1C, saver_tick);
-    s.saver_prev_keyboard = get_vector(0x09);
-    set_vector(0x09, saver_key);
+    setvect(0x1C, saver_tick);
+    s.saver_prev_keyboard = getvect(0x09);
+    setvect(0x09, saver_key);
     s.saver_installed = 1;
 }
 
@@ -57,8 +41,8 @@ void saver_remove() {
     if (!s.saver_installed) return;
     // Put back what was found, whoever has hooked in front since; a dark
     // screen stays dark.
-    set_vector(0x1C, s.saver_prev_timer);
-    set_vector(0x09, s.saver_prev_keyboard);
+    setvect(0x1C, s.saver_prev_timer);
+    setvect(0x09, s.saver_prev_keyboard);
     s.saver_installed = 0;
 }
 

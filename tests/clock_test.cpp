@@ -4,22 +4,6 @@
 
 namespace {
 
-isr vector_of(uint8_t n) {
-    regs r;
-    r.ah = 0x35;
-    r.al = n;
-    int86(0x21, r);
-    return r.vec;
-}
-
-void set_vector(uint8_t n, isr handler) {
-    regs r;
-    r.ah = 0x25;
-    r.al = n;
-    r.vec = handler;
-    int86(0x21, r);
-}
-
 int reached = 0;
 void first_timer(regs &) { ++reached; }
 
@@ -115,31 +99,31 @@ TEST_F(clock_test, writes_only_characters_so_a_repaint_keeps_its_colour) {
 }
 
 TEST_F(clock_test, remove_puts_back_the_vector_and_leaves_the_last_time) {
-    set_vector(0x1C, first_timer);
+    setvect(0x1C, first_timer);
     clock_remove();  // without an install: nothing
-    EXPECT_EQ(vector_of(0x1C), first_timer);
+    EXPECT_EQ(getvect(0x1C), first_timer);
 
     clock_install(1, 71, 4, 15);
-    EXPECT_EQ(vector_of(0x1C), clock_tick);
+    EXPECT_EQ(getvect(0x1C), clock_tick);
     script_ticks(18);
     EXPECT_EQ(reached, 18);
     clock_remove();
-    EXPECT_EQ(vector_of(0x1C), first_timer);
+    EXPECT_EQ(getvect(0x1C), first_timer);
     script_ticks(18);
     EXPECT_EQ(shown(), "02:05:10");
     clock_remove();
-    EXPECT_EQ(vector_of(0x1C), first_timer);
+    EXPECT_EQ(getvect(0x1C), first_timer);
 }
 
 TEST_F(clock_test, installing_again_rereads_the_time_without_hooking_twice) {
-    set_vector(0x1C, first_timer);
+    setvect(0x1C, first_timer);
     clock_install(1, 71, 4, 15);
     script_ticks(10);
 
     // Still at the head of 1Ch: the counters start again at the new time.
     script_set_time(at(8, 0, 0));
     clock_install(3, 1, 7, 0);
-    EXPECT_EQ(vector_of(0x1C), clock_tick);
+    EXPECT_EQ(getvect(0x1C), clock_tick);
     script_ticks(17);
     EXPECT_EQ(shown(3, 1), "        ");
     script_ticks(1);
@@ -147,17 +131,17 @@ TEST_F(clock_test, installing_again_rereads_the_time_without_hooking_twice) {
     EXPECT_EQ(shown(), "        ");  // the old place never got digits
 
     // Behind another handler: still nothing hooked twice.
-    set_vector(0x1C, in_front);
+    setvect(0x1C, in_front);
     script_set_time(at(16, 30, 0));
     clock_install(1, 71, 4, 15);
     ASSERT_EQ(clock_state.clock_prev_timer, first_timer);
-    EXPECT_EQ(vector_of(0x1C), in_front);
+    EXPECT_EQ(getvect(0x1C), in_front);
     reached = 0;
     script_ticks(18);
     EXPECT_EQ(reached, 18);
     EXPECT_EQ(shown(), "04:30:01");
     clock_remove();
-    EXPECT_EQ(vector_of(0x1C), first_timer);
+    EXPECT_EQ(getvect(0x1C), first_timer);
 }
 
 }  // namespace

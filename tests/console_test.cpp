@@ -15,19 +15,6 @@ struct console_test : machine_test {
     }
 };
 
-isr video_vector() {
-    regs r;
-    r.ah = 0x35, r.al = 0x10;
-    int86(0x21, r);
-    return r.vec;
-}
-
-void set_video_vector(isr v) {
-    regs r;
-    r.ah = 0x25, r.al = 0x10, r.vec = v;
-    int86(0x21, r);
-}
-
 int cursor_row() { return scr_where() >> 8; }
 int cursor_col() { return scr_where() & 0xFF; }
 
@@ -88,13 +75,13 @@ TEST_F(console_test, the_adapter_is_judged_when_the_hook_goes_in) {
 }
 
 TEST_F(console_test, the_hook_goes_in_once_and_comes_out_to_the_vector_it_found) {
-    const isr bios = video_vector();
+    const isr bios = getvect(0x10);
     scr_color(-1, -1);  // not installed: the vector ends as it was
-    EXPECT_EQ(video_vector(), bios);
+    EXPECT_EQ(getvect(0x10), bios);
     EXPECT_EQ(cur_attr, 0);
 
     scr_color(14, 1);
-    EXPECT_EQ(video_vector(), video_hook);
+    EXPECT_EQ(getvect(0x10), video_hook);
     EXPECT_EQ(prev_video_vector, bios);
     EXPECT_EQ(colour_flag, 0xFF);
     scr_color(12, 0);  // already installed: the first stored vector stays
@@ -103,7 +90,7 @@ TEST_F(console_test, the_hook_goes_in_once_and_comes_out_to_the_vector_it_found)
     EXPECT_EQ(script_attr(1, 1), 0x0C);
 
     scr_color(-1, -1);
-    EXPECT_EQ(video_vector(), bios);
+    EXPECT_EQ(getvect(0x10), bios);
     EXPECT_EQ(cur_attr, 0x0C);
     scr_color(2, -1);  // re-installation keeps the attribute's background
     EXPECT_EQ(cur_attr, 0x02);
@@ -120,8 +107,8 @@ void recorder(regs &r) {
 }
 
 TEST_F(console_test, the_hook_rewrites_the_attribute_of_every_caller) {
-    below_hook = video_vector();
-    set_video_vector(recorder);
+    below_hook = getvect(0x10);
+    setvect(0x10, recorder);
     scr_color(14, 1);
     EXPECT_EQ(prev_video_vector, recorder);
 

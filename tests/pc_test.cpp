@@ -41,19 +41,6 @@ void teletype(uint8_t ch) {
     int86(0x10, r);
 }
 
-isr get_vector(int n) {
-    regs r;
-    r.ah = 0x35, r.al = uint8_t(n);
-    int86(0x21, r);
-    return r.vec;
-}
-
-void set_vector(int n, isr v) {
-    regs r;
-    r.ah = 0x25, r.al = uint8_t(n), r.vec = v;
-    int86(0x21, r);
-}
-
 uint8_t dos_read() {
     regs r;
     r.ah = 0x07;
@@ -286,11 +273,11 @@ void second_hook(regs &r) {
 }
 
 TEST_F(pc_test, timer_ticks_run_chained_hooks_which_come_off_in_reverse_order) {
-    const isr original = get_vector(0x1C);
-    prev_first = get_vector(0x1C);
-    set_vector(0x1C, first_hook);
-    prev_second = get_vector(0x1C);
-    set_vector(0x1C, second_hook);
+    const isr original = getvect(0x1C);
+    prev_first = getvect(0x1C);
+    setvect(0x1C, first_hook);
+    prev_second = getvect(0x1C);
+    setvect(0x1C, second_hook);
     EXPECT_EQ(prev_second, first_hook);
     trace.clear();
     flag_in_handler = true;
@@ -301,11 +288,11 @@ TEST_F(pc_test, timer_ticks_run_chained_hooks_which_come_off_in_reverse_order) {
     EXPECT_TRUE(interrupts_enabled());
     EXPECT_EQ(pc_tick_count(), 3u);
 
-    set_vector(0x1C, prev_second);
+    setvect(0x1C, prev_second);
     script_ticks(1);
     EXPECT_EQ(trace, "2121211");
-    set_vector(0x1C, prev_first);
-    EXPECT_EQ(get_vector(0x1C), original);
+    setvect(0x1C, prev_first);
+    EXPECT_EQ(getvect(0x1C), original);
     script_ticks(1);
     EXPECT_EQ(trace, "2121211");
     EXPECT_EQ(pc_tick_count(), 5u);
@@ -319,8 +306,8 @@ void count_keyboard(regs &r) {
 }
 
 TEST_F(pc_test, a_key_press_fills_the_bios_buffer_and_its_release_raises_09h_only) {
-    prev_keyboard = get_vector(0x09);
-    set_vector(0x09, count_keyboard);
+    prev_keyboard = getvect(0x09);
+    setvect(0x09, count_keyboard);
     keyboard_interrupts = 0;
     pc_key_event(0x1E, 'a', false);
     pc_deliver();
@@ -363,8 +350,8 @@ TEST_F(pc_test, a_paste_longer_than_the_event_queue_loses_nothing) {
 }
 
 TEST_F(pc_test, interrupts_wait_while_disabled_and_arrive_at_enable) {
-    prev_first = get_vector(0x1C);
-    set_vector(0x1C, first_hook);
+    prev_first = getvect(0x1C);
+    setvect(0x1C, first_hook);
     trace.clear();
     disable();
     pc_timer_tick();

@@ -7,22 +7,6 @@ int app_main();  // the demonstration's main, renamed for tests
 
 namespace {
 
-isr vector_of(uint8_t n) {
-    regs r;
-    r.ah = 0x35;
-    r.al = n;
-    int86(0x21, r);
-    return r.vec;
-}
-
-void set_vector(uint8_t n, isr handler) {
-    regs r;
-    r.ah = 0x25;
-    r.al = n;
-    r.vec = handler;
-    int86(0x21, r);
-}
-
 // Stands for whatever held 1Ch before the program: counts the ticks that
 // reach it.
 int reached = 0;
@@ -146,34 +130,34 @@ TEST_F(saver_test, the_key_that_wakes_the_screen_reaches_the_program) {
 }
 
 TEST_F(saver_test, remove_puts_back_the_vectors_and_leaves_a_dark_screen_dark) {
-    isr timer = vector_of(0x1C), keyboard = vector_of(0x09);
+    isr timer = getvect(0x1C), keyboard = getvect(0x09);
     saver_remove();  // without an install: nothing
-    EXPECT_EQ(vector_of(0x1C), timer);
-    EXPECT_EQ(vector_of(0x09), keyboard);
+    EXPECT_EQ(getvect(0x1C), timer);
+    EXPECT_EQ(getvect(0x09), keyboard);
 
     fill_screen(0xB800);
     saver_install(1);
-    EXPECT_EQ(vector_of(0x1C), saver_tick);
-    EXPECT_EQ(vector_of(0x09), saver_key);
+    EXPECT_EQ(getvect(0x1C), saver_tick);
+    EXPECT_EQ(getvect(0x09), saver_key);
     script_ticks(2);
     saver_remove();
-    EXPECT_EQ(vector_of(0x1C), timer);
-    EXPECT_EQ(vector_of(0x09), keyboard);
+    EXPECT_EQ(getvect(0x1C), timer);
+    EXPECT_EQ(getvect(0x09), keyboard);
     script_raw_key(0x1E, 'a', false);
     pc_deliver();
     EXPECT_TRUE(dark());
     EXPECT_EQ(pc_bios_keys(), 1);  // the keyboard still works
     saver_remove();
-    EXPECT_EQ(vector_of(0x1C), timer);
+    EXPECT_EQ(getvect(0x1C), timer);
 }
 
 TEST_F(saver_test, the_clock_runs_in_front_and_each_tick_reaches_the_old_handler_once) {
-    set_vector(0x1C, first_timer);
-    isr keyboard = vector_of(0x09);
+    setvect(0x1C, first_timer);
+    isr keyboard = getvect(0x09);
     fill_screen(0xB800);
     saver_install(1);
     clock_install(1, 71, 4, 15);
-    EXPECT_EQ(vector_of(0x1C), clock_tick);
+    EXPECT_EQ(getvect(0x1C), clock_tick);
     EXPECT_EQ(clock_state.clock_prev_timer, saver_tick);
     EXPECT_EQ(saver_state.saver_prev_timer, first_timer);
 
@@ -182,8 +166,8 @@ TEST_F(saver_test, the_clock_runs_in_front_and_each_tick_reaches_the_old_handler
     saver_install(9);
     ASSERT_EQ(saver_state.saver_prev_timer, first_timer);
     ASSERT_EQ(saver_state.saver_prev_keyboard, keyboard);
-    EXPECT_EQ(vector_of(0x1C), clock_tick);
-    EXPECT_EQ(vector_of(0x09), saver_key);
+    EXPECT_EQ(getvect(0x1C), clock_tick);
+    EXPECT_EQ(getvect(0x09), saver_key);
 
     script_ticks(17);
     EXPECT_FALSE(dark());
@@ -197,10 +181,10 @@ TEST_F(saver_test, the_clock_runs_in_front_and_each_tick_reaches_the_old_handler
     EXPECT_EQ(script_attr(1, 71), 0x74);
 
     clock_remove();
-    EXPECT_EQ(vector_of(0x1C), saver_tick);
+    EXPECT_EQ(getvect(0x1C), saver_tick);
     saver_remove();
-    EXPECT_EQ(vector_of(0x1C), first_timer);
-    EXPECT_EQ(vector_of(0x09), keyboard);
+    EXPECT_EQ(getvect(0x1C), first_timer);
+    EXPECT_EQ(getvect(0x09), keyboard);
 }
 
 struct saver_clock_in_main_test : saver_test {
@@ -209,16 +193,16 @@ struct saver_clock_in_main_test : saver_test {
     isr timer = nullptr, keyboard = nullptr;
     void SetUp() override {
         saver_test::SetUp();
-        set_vector(0x1C, first_timer);
-        timer = vector_of(0x1C);
-        keyboard = vector_of(0x09);
+        setvect(0x1C, first_timer);
+        timer = getvect(0x1C);
+        keyboard = getvect(0x09);
     }
 };
 
 TEST_F(saver_clock_in_main_test, blanks_ticks_and_leaves_the_vectors_as_found) {
     script_start(run);
-    EXPECT_EQ(vector_of(0x1C), clock_tick);
-    EXPECT_EQ(vector_of(0x09), saver_key);
+    EXPECT_EQ(getvect(0x1C), clock_tick);
+    EXPECT_EQ(getvect(0x09), saver_key);
     script_ticks(18);
     EXPECT_EQ(script_row(1).substr(70, 8), "02:05:10");
     EXPECT_EQ(script_attr(1, 71), 0x74);
@@ -236,20 +220,20 @@ TEST_F(saver_clock_in_main_test, blanks_ticks_and_leaves_the_vectors_as_found) {
     script_send("e");
     ASSERT_TRUE(script_done());
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(vector_of(0x1C), timer);
-    EXPECT_EQ(vector_of(0x09), keyboard);
+    EXPECT_EQ(getvect(0x1C), timer);
+    EXPECT_EQ(getvect(0x09), keyboard);
 }
 
 TEST_F(saver_clock_in_main_test, a_break_also_leaves_the_vectors_as_found) {
     script_start(run);
-    ASSERT_EQ(vector_of(0x1C), clock_tick);
+    ASSERT_EQ(getvect(0x1C), clock_tick);
     script_ticks(20);
     pc_break(1);
     script_run();
     ASSERT_TRUE(script_done());
     EXPECT_EQ(script_terminated(), 1);
-    EXPECT_EQ(vector_of(0x1C), timer);
-    EXPECT_EQ(vector_of(0x09), keyboard);
+    EXPECT_EQ(getvect(0x1C), timer);
+    EXPECT_EQ(getvect(0x09), keyboard);
 }
 
 }  // namespace
