@@ -55,7 +55,9 @@ record_result record_recall(const char *name, uint8_t *image, size_t size) {
         close(fd);
         return record_result::open_failed;
     }
-    bool read = std::fread(image, size, 1, f) == 1;
+    // Counted in bytes, so that a short file still leaves what it held in the
+    // image, and the bytes behind it as they were.
+    bool read = std::fread(image, 1, size, f) == size;
     std::fclose(f);
     return read ? record_result::ok : record_result::transfer_failed;
 }

@@ -157,10 +157,14 @@ void demo_loop(const demo_screen &s) {
         case 3: s.clear(); break;
         case 4:
             msg_line("Please standby, retrieving data from disk...");
+            // What a short file holds still goes into the record, before the
+            // clear; the filler, which the clear leaves, keeps a byte read there.
+            s.save_image(image);
             switch (record_recall(s.file, image, s.size)) {
             case record_result::ok: s.load_image(image); break;
             case record_result::open_failed: complain(s.open_error); break;
             case record_result::transfer_failed:
+                s.load_image(image);
                 s.clear();
                 complain("Read error, press any key...");
                 break;

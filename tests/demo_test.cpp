@@ -126,6 +126,35 @@ TEST_F(numeric_screen, esc_at_once_then_save_writes_zeros_and_keeps_a_recalled_f
     EXPECT_EQ(file_bytes("QOXNDEMO.DAT"), want);
 }
 
+TEST_F(numeric_screen, a_short_recall_still_takes_the_filler_it_reached) {
+    // The bytes that were read land in the record before it is cleared, and
+    // clearing leaves the filler: a file that ends after it still sets it.
+    const struct {
+        size_t size;
+        uint8_t filler;  // what a later save writes at offset 21
+    } cases[] = {{0, 0}, {21, 0}, {22, 0x5A}, {47, 0x5A}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.size);
+        power_on();
+        numeric_rec = {};
+        std::vector<uint8_t> part(c.size, 0x33);
+        if (c.size > 21) part[21] = 0x5A;
+        write_file("QOXNDEMO.DAT", part);
+        script_start(numeric_demo);
+        script_key(KEY_ESC);
+        script_type("R");
+        script_run();
+        EXPECT_EQ(message(), "Read error, press any key...");
+        script_type("x");
+        script_key(KEY_ESC);
+        script_type("S");
+        script_run();
+        std::vector<uint8_t> want(48, 0);
+        want[21] = c.filler;
+        EXPECT_EQ(file_bytes("QOXNDEMO.DAT"), want);
+    }
+}
+
 TEST_F(character_screen, enter_through_an_empty_phone_field_leaves_its_literals) {
     script_start(character_demo);
     for (int i = 0; i < 7; ++i)
