@@ -1,7 +1,7 @@
 // Validation of the state code and the birthdate when the field is left.
 #include <cstring>
 
-#include "app/app.h"
+#include "app/screens.h"
 
 const char state_codes[] =
     "ALAKAZARCACZCOCTDEDCFLGAGUHIIDILINIAKSKYLAMEMDMAMIMNMSMOMTNENVNHNJNMNYNCNDOHOKORPAPRRISCSDTNTXUTVTVIVAWAWVWIWY  ";

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "demo_fixture.h"
@@ -43,6 +44,53 @@ TEST_F(field_checks, state_codes) {
         EXPECT_TRUE(script_done()) << c.state;
         EXPECT_EQ(run.ok, c.ok) << c.state;
     }
+}
+
+TEST_F(field_checks, every_entry_of_the_table_passes_and_no_pair_across_two) {
+    const std::string table = state_codes;
+    ASSERT_EQ(table.size(), 112u);
+    std::vector<std::string> entries;
+    for (size_t i = 0; i < table.size(); i += 2)
+        entries.push_back(table.substr(i, 2));
+    EXPECT_EQ(entries.back(), "  ");
+    for (size_t i = 0; i + 1 < table.size(); ++i) {
+        const std::string pair = table.substr(i, 2);
+        bool entry = std::find(entries.begin(), entries.end(), pair) != entries.end();
+        power_on();
+        check_run run{state_check, {}};
+        std::strcpy(run.value, pair.c_str());
+        script_start(run);
+        if (!entry) {
+            script_type("x");  // the pop-up's key
+            script_run();
+        }
+        ASSERT_TRUE(script_done()) << pair;
+        EXPECT_EQ(run.ok, entry ? 1 : 0) << pair;
+    }
+}
+
+TEST_F(field_checks, an_unchanged_invalid_state_from_the_file_is_reported_each_time) {
+    std::vector<uint8_t> record(147, 0);
+    record[84] = 'X', record[85] = 'X';
+    write_file("QOXCDEMO.DAT", record);
+    script_start(character_demo);
+    script_key(KEY_ESC);
+    script_type("R");
+    for (int i = 0; i < 4; ++i)
+        script_key(KEY_ENTER);  // through the names, street and city to the state
+    script_key(KEY_ENTER);
+    script_run();
+    EXPECT_EQ(script_row(16).substr(24, 29), "Invalid State, press any key.");
+    script_type("x");
+    script_run();
+    int row, col;
+    script_cursor(row, col);
+    EXPECT_EQ(row, 13);
+    EXPECT_EQ(col, 20);
+    script_key(KEY_DOWN);  // still untouched, still reported
+    script_run();
+    EXPECT_EQ(script_row(16).substr(24, 29), "Invalid State, press any key.");
+    EXPECT_EQ(script_bells(), 2);
 }
 
 TEST_F(field_checks, birthdates) {
