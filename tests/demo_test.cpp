@@ -200,6 +200,8 @@ TEST_F(character_screen, save_recall_abandon_and_delete) {
     EXPECT_FALSE(std::filesystem::exists("QOXCDEMO.DAT"));
     EXPECT_EQ(character_rec.first_name[0], 0);
 
+    // With no file, Delete and Recall both fail and keep what is on the form.
+    field("eve");
     script_key(KEY_ESC);
     script_type("D");
     script_run();
@@ -209,6 +211,10 @@ TEST_F(character_screen, save_recall_abandon_and_delete) {
     script_type("R");
     script_run();
     EXPECT_EQ(message(), "Error opening QOXCDEMO.DAT, press any key");
+    script_type("x");
+    script_run();
+    EXPECT_EQ(script_row(5).substr(19, 3), "EVE");
+    EXPECT_EQ(character_rec.first_name, std::string("EVE"));
 }
 
 TEST_F(character_screen, recall_of_longer_and_shorter_files) {
