@@ -126,6 +126,16 @@ TEST_F(numeric_screen, esc_at_once_then_save_writes_zeros_and_keeps_a_recalled_f
     EXPECT_EQ(file_bytes("QOXNDEMO.DAT"), want);
 }
 
+TEST_F(character_screen, esc_at_once_then_save_writes_zeros) {
+    // Only the first field was entered, and it has no literals: drawing the
+    // other fields' pictures puts nothing into the record.
+    script_start(character_demo);
+    script_key(KEY_ESC);
+    script_type("S");
+    script_run();
+    EXPECT_EQ(file_bytes("QOXCDEMO.DAT"), std::vector<uint8_t>(147, 0));
+}
+
 TEST_F(numeric_screen, a_short_recall_still_takes_the_filler_it_reached) {
     // The bytes that were read land in the record before it is cleared, and
     // clearing leaves the filler: a file that ends after it still sets it.
