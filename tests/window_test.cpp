@@ -126,6 +126,40 @@ TEST_F(window_test, a_one_cell_window_copies_two_bytes) {
     EXPECT_EQ(page0(0xB800), want);
 }
 
+TEST_F(window_test, a_rectangle_off_the_screen_or_turned_round_is_not_copied) {
+    struct bad_case {
+        const char *name;
+        int r1, c1, r2, c2;
+    };
+    const bad_case cases[] = {
+        {"row 0", 0, 10, 3, 20},
+        {"row 26", 24, 10, 26, 20},
+        {"column 0", 5, 0, 6, 20},
+        {"column 81", 5, 70, 6, 81},
+        {"rows swapped", 9, 10, 5, 20},
+        {"columns swapped", 5, 20, 6, 10},
+        {"row 256 is row 0", 256, 1, 2, 2},
+        {"column 337 is column 81", 1, 79, 2, 337},
+    };
+    draw_pattern(0xB800);
+    const std::vector<uint8_t> screen = page0(0xB800);
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.name);
+        std::array<uint8_t, 64> buf;
+        buf.fill(0xEE);
+        win_store(t.r1, t.c1, t.r2, t.c2, 0, buf.data());
+        for (uint8_t b : buf)
+            ASSERT_EQ(b, 0xEE);
+        win_store(t.r1, t.c1, t.r2, t.c2, 1, buf.data());
+        EXPECT_EQ(page0(0xB800), screen);
+    }
+    // Coordinates count by their low 8 bits: 261 is row 5.
+    uint8_t buf[2];
+    win_store(261, 10, 5, 266, 0, buf);
+    EXPECT_EQ(buf[0], pattern_char(4 * 80 + 9));
+    EXPECT_EQ(buf[1], pattern_attr(4 * 80 + 9));
+}
+
 TEST_F(window_test, the_cursor_and_the_interrupt_flag_are_as_they_were) {
     uint8_t buf[2 * 3 * 4];
     for (bool enabled : {true, false}) {
