@@ -297,6 +297,7 @@ uint16_t key_decoder::alt_key(uint8_t b) const {
 void key_decoder::start(uint8_t b) {
     seq_len_ = 0;
     intermediate_ = false;
+    c1_ = false;
     if (b == esc) {
         push(b);
         state_ = state::esc;
@@ -308,7 +309,7 @@ void key_decoder::start(uint8_t b) {
         return;
     }
     if (!utf8_) {
-        emit(cp437_from_unicode(byte_map_[b - 0x80]));
+        start_char(byte_map_[b - 0x80]);
         return;
     }
     if (b >= 0xC2 && b <= 0xDF)
@@ -327,6 +328,46 @@ void key_decoder::start(uint8_t b) {
 void key_decoder::restart(uint8_t b) {
     state_ = state::ground;
     start(b);
+}
+
+// A whole character from the terminal. The C1 codes that open sequences
+// (CSI, SS3, and those of control strings) stand for their Esc forms.
+void key_decoder::start_char(char32_t u) {
+    switch (u) {
+    case 0x9B:  // CSI
+    case 0x8F:  // SS3
+    case 0x90:  // DCS
+    case 0x98:  // SOS
+    case 0x9D:  // OSC
+    case 0x9E:  // PM
+    case 0x9F:  // APC
+        seq_len_ = 0;
+        intermediate_ = false;
+        push(esc);
+        push(uint8_t(u - 0x40));
+        c1_ = true;
+        state_ = u == 0x9B ? state::csi : u == 0x8F ? state::ss3 : state::string;
+        string_len_ = 0;
+        last_ = 0;
+        return;
+    default: emit(cp437_from_unicode(u)); return;
+    }
+}
+
+// Inside a control string: everything up to its terminator (ST as Esc \,
+// BEL, or the C1 code 9Ch) is skipped; CAN and SUB cancel it.
+void key_decoder::feed_string(uint8_t b) {
+    bool c1_st = utf8_ ? (last_ == 0xC2 && b == 0x9C) : b == 0x9C;
+    if (b == 0x07 || b == 0x18 || b == 0x1A || c1_st) {
+        state_ = state::ground;
+        return;
+    }
+    if (b == esc) {
+        state_ = state::string_esc;
+        return;
+    }
+    ++string_len_;
+    last_ = b;
 }
 
 void key_decoder::finish() {
@@ -359,6 +400,13 @@ void key_decoder::feed(uint8_t b) {
         if (b == '[' || b == 'O') {
             push(b);
             state_ = b == '[' ? state::csi : state::ss3;
+        } else if (b == ']' || b == 'P' || b == 'X' || b == '^' || b == '_') {
+            // OSC, DCS, SOS, PM, APC: a string follows, or (if nothing
+            // follows within the escape delay) it was Alt with the key.
+            push(b);
+            state_ = state::string;
+            string_len_ = 0;
+            last_ = 0;
         } else if (b == esc) {
             emit(key_esc);  // Esc, Esc: the first one stands alone
         } else if (b >= 0x80) {
@@ -414,7 +462,7 @@ void key_decoder::feed(uint8_t b) {
         cp_ = cp_ << 6 | (b & 0x3F);
         if (--need_ > 0) return;
         state_ = state::ground;
-        if (cp_ >= cp_min_ && cp_ <= 0x10FFFF && !(cp_ >= 0xD800 && cp_ <= 0xDFFF)) emit(cp437_from_unicode(cp_));
+        if (cp_ >= cp_min_ && cp_ <= 0x10FFFF && !(cp_ >= 0xD800 && cp_ <= 0xDFFF)) start_char(cp_);
         return;
     case state::skip_final:  // too long to be a key: wait for its end
         if (is_final(b))
@@ -425,13 +473,30 @@ void key_decoder::feed(uint8_t b) {
     case state::skip_bytes:
         if (--need_ <= 0) state_ = state::ground;
         return;
+    case state::string: feed_string(b); return;
+    case state::string_esc:
+        if (b == '\\') {
+            state_ = state::ground;
+            return;
+        }
+        // No string after all: Esc, P and nothing more was Alt+P. Either
+        // way this Esc begins something new.
+        if (string_len_ == 0 && !c1_) emit(alt_key(seq_[1]));
+        start(esc);
+        feed(b);
+        return;
     }
 }
 
 void key_decoder::timeout() {
     if (state_ == state::esc) emit(key_esc);
-    // Alt+[ and Alt+O are the openings of sequences that never came.
-    if ((state_ == state::csi || state_ == state::ss3) && seq_len_ == 2) emit(alt_key(seq_[1]));
+    // Alt+[, Alt+O, Alt+] and the like are the openings of sequences and
+    // strings that never came.
+    bool opening = (state_ == state::csi || state_ == state::ss3)             ? seq_len_ == 2
+                   : (state_ == state::string || state_ == state::string_esc) ? string_len_ == 0
+                                                                              : false;
+    if (opening && !c1_) emit(alt_key(seq_[1]));
+    if (state_ == state::string_esc && string_len_ == 0 && !c1_) emit(key_esc);
     state_ = state::ground;
     seq_len_ = 0;
 }

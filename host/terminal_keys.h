@@ -6,7 +6,8 @@
 // 1-255 a character, 0F00h | scan code an extended key. It is a pure state
 // machine: bytes in, keys out, and "the escape delay passed" as an input of
 // its own, so that a lone Esc and a sequence that stops short can be told
-// apart without a clock. A key it cannot name is dropped whole.
+// apart without a clock. A key it cannot name is dropped whole, and so is
+// a control string (OSC, DCS, APC, ...: a terminal's answer to a query).
 #pragma once
 
 #include <array>
@@ -45,9 +46,11 @@ public:
     bool take(uint16_t &key);
 
 private:
-    enum class state : uint8_t { ground, esc, csi, csi_linux, ss3, utf8, skip_final, skip_bytes };
+    enum class state : uint8_t { ground, esc, csi, csi_linux, ss3, utf8, skip_final, skip_bytes, string, string_esc };
 
     void start(uint8_t b);
+    void start_char(char32_t u);
+    void feed_string(uint8_t b);
     void restart(uint8_t b);
     bool push(uint8_t b);
     void finish();
@@ -60,7 +63,10 @@ private:
     size_t seq_len_ = 0;
     bool intermediate_ = false;
     char32_t cp_ = 0, cp_min_ = 0;
-    int need_ = 0;  // UTF-8 continuation bytes or mouse bytes still to come
+    int need_ = 0;           // UTF-8 continuation bytes or mouse bytes still to come
+    size_t string_len_ = 0;  // bytes of a control string so far
+    uint8_t last_ = 0;       // the byte before, inside a control string
+    bool c1_ = false;        // the pending sequence opened with a C1 code
 
     uint8_t backspace_ = 0x7F;
     bool utf8_ = true;

@@ -148,6 +148,36 @@ const key_case key_cases[] = {
     {"f1 with no modifier number", "\x1b[P", {}},
     {"sequence with intermediate", "\x1b[2 q", {}},
     {"too long", "\x1b[" + std::string(100, '1') + "~x", {'x'}},
+    // Control strings: a terminal's answers, skipped whole
+    {"osc colour reply ended by bel", "\x1b]11;rgb:0000/0000/0000\x07", {}},
+    {"osc reply ended by st, then a", "\x1b]11;rgb:0/0/0\x1b\\a", {'a'}},
+    {"dcs reply", "\x1bP1$r0m\x1b\\", {}},
+    {"apc reply", "\x1b_Gi=1;OK\x1b\\", {}},
+    {"sos and pm", "\x1bXtext\x1b\\\x1b^more\x1b\\", {}},
+    {"utf-8 in a title is no terminator", "\x1b]2;\xc5\x9c\xc3\xa9\x07x", {'x'}},
+    {"long string", "\x1b]52;c;" + std::string(3000, 'Q') + "\x07z", {'z'}},
+    {"string cancelled by can", "\x1b]2;abc\x18x", {'x'}},
+    {"unterminated string, then a key", "\x1b]2;abc\x1b[A", {KEY_UP}},
+    {"alt ]", "\x1b]", {0x0F1B}},
+    {"alt p", "\x1bP", {0x0F19}},
+    {"alt p twice", "\x1bP\x1bP", {0x0F19, 0x0F19}},
+    {"alt p, then esc", "\x1bP\x1b", {0x0F19, KEY_ESC}},
+    {"empty string", "\x1bP\x1b\\", {}},
+    // C1 codes (UTF-8) for the Esc forms
+    {"c1 csi",
+     "\xc2\x9b"
+     "A",
+     {KEY_UP}},
+    {"c1 csi with parameters",
+     "\xc2\x9b"
+     "1;5D",
+     {KEY_CTRL_LEFT}},
+    {"c1 ss3", "\xc2\x8fP", {KEY_F1}},
+    {"c1 osc ended by c1 st",
+     "\xc2\x9d"
+     "2;t\xc2\x9cx",
+     {'x'}},
+    {"c1 csi alone is no alt key", "\xc2\x9b", {}},
     // Broken sequences give way to what follows
     {"esc restarts a sequence", "\x1b[1\x1b[A", {KEY_UP}},
     {"control byte breaks a sequence", "\x1b[1\r", {KEY_ENTER}},
@@ -208,6 +238,15 @@ TEST(TerminalKeys, SingleByteLocaleUsesItsByteMap) {
     d.feed(0xA4);
     d.feed(0xE9);
     EXPECT_EQ(drain(d), (keys{0x82}));
+
+    // Latin-1's C1 codes open sequences and strings as their Esc forms do.
+    key_decoder latin;
+    latin.set_utf8(false);
+    for (char c : std::string("\x9b"
+                              "B\x9d"
+                              "0;t\x9cx\x90q\x1b\\y"))
+        latin.feed(uint8_t(c));
+    EXPECT_EQ(drain(latin), (keys{KEY_DOWN, 'x', 'y'}));
 }
 
 // ---- streams ------------------------------------------------------------------
@@ -219,9 +258,12 @@ long count_typed(const std::string &fed, char c) {
     static const std::string keypad_chars = "0123456789*+,-./=", keypad_finals = "pqrstuvwxyjklmnoX";
     long n = std::count(fed.begin(), fed.end(), c);
     if (size_t i = keypad_chars.find(c); i != std::string::npos) {
-        std::string seq = std::string("\x1bO") + keypad_finals[i];
-        for (size_t at = fed.find(seq); at != std::string::npos; at = fed.find(seq, at + 1))
-            ++n;
+        // SS3 as Esc O, or as its C1 code (a byte, or in UTF-8).
+        for (std::string ss3 : {"\x1bO", "\x8f"}) {
+            std::string seq = ss3 + keypad_finals[i];
+            for (size_t at = fed.find(seq); at != std::string::npos; at = fed.find(seq, at + 1))
+                ++n;
+        }
     }
     return n;
 }
@@ -279,10 +321,16 @@ TEST(TerminalKeys, UnknownSequencesBetweenTextLeaveOnlyTheText) {
             int n = int(rng() % 4);
             for (int j = 0; j < n; ++j)
                 params += (j ? ";" : "") + std::to_string(rng() % 300);
-            switch (rng() % 4) {
+            // A control string carries text of its own, which is no key.
+            std::string body = params;
+            for (int j = int(rng() % 12); j > 0; --j)
+                body += text[rng() % text.size()];
+            switch (rng() % 6) {
             case 0: fed += "\x1b[" + params + finals[rng() % finals.size()]; break;
             case 1: fed += "\x1b[?" + params + char("chlmnuRS~"[rng() % 9]); break;
             case 2: fed += "\x1b[<" + params + char("mM"[rng() % 2]); break;
+            case 3: fed += std::string("\x1b") + "]P_^X"[rng() % 5] + body + "\x1b\\"; break;
+            case 4: fed += "\x1b]" + body + "\x07"; break;
             default: fed += "\x1b[" + std::to_string(25 + rng() % 175) + "~"; break;
             }
         }
