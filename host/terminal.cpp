@@ -166,6 +166,16 @@ void catch_signals() {
     crash.sa_flags = SA_SIGINFO | SA_NODEFER | SA_RESETHAND;
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         sigaction(sig, &crash, &crash_previous[sig]);
+
+    // The other signals that end a process on the spot (SIGPIPE when the
+    // closing text goes to a pipe nobody reads, kill -QUIT, ...) take their
+    // course too, once the terminal is back. Whatever someone else already
+    // catches or ignores is left to them.
+    for (int sig : {SIGQUIT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM}) {
+        struct sigaction now {};
+        if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_DFL)
+            sigaction(sig, &crash, &crash_previous[sig]);
+    }
 }
 
 // Stopped from outside (the shell's Ctrl-Z does not reach a raw terminal,

@@ -35,3 +35,12 @@ send E
 e2e_wait_exit 10
 [ "$(head -1 "$E2E_DIR/piped.txt")" = "$closing_first" ] || fail "the pipe did not get the closing text"
 pass "stdout to a pipe gets the closing text"
+
+# Through a pipe nobody reads: the closing text cannot go out, so the
+# program dies of SIGPIPE as any filter would, with the terminal put back.
+e2e_launch '| true; (exit ${PIPESTATUS[0]})'
+send E
+e2e_wait_exit 10
+[ "$EXIT_STATUS" = 141 ] || fail "writing to a closed pipe gave status $EXIT_STATUS, not 141"
+expect_terminal_restored
+pass "a closed pipe: SIGPIPE, the terminal restored"

@@ -26,9 +26,10 @@ for sig in TERM INT HUP; do
     pass "SIG$sig ends it with status $want and the terminal restored"
 done
 
-# A crash: the terminal is put back, and the program still dies of it.
+# A crash, or another signal that ends a process on the spot: the terminal
+# is put back, and the program still dies of it.
 send "ulimit -c 0" Enter
-for sig in ABRT ILL; do
+for sig in ABRT ILL QUIT USR1; do
     e2e_launch
     kill -"$sig" "$(demo_pid)"
     e2e_wait_exit 10
