@@ -44,7 +44,8 @@ bool small = false;
 
 enum cursor_look { look_unknown = -1, look_hidden, look_block, look_underline };
 int cursor_shown = look_unknown;
-const char *cap_ss = nullptr, *cap_se = nullptr;
+const char *cap_ss = nullptr;
+const char *shape_reset = nullptr;  // the user's own cursor shape back
 bool shape_sent = false;
 
 // Plain storage: this is filled before main, perhaps before this file's
@@ -196,6 +197,15 @@ bool screen_open(int in_fd, int fd, const char *&error) {
         return false;
     }
     set_term(scr);
+    // A terminal that cannot put the cursor anywhere (dumb, a printer)
+    // cannot show a screen of fields.
+    if (!cap("cup")) {
+        endwin();
+        delscreen(scr);
+        scr = nullptr;
+        error = "the terminal type ($TERM) cannot address the cursor";
+        return false;
+    }
     // Keys are read from the terminal directly; curses only draws.
     raw();
     noecho();
@@ -214,12 +224,18 @@ bool screen_open(int in_fd, int fd, const char *&error) {
     make_glyphs();
 
     cap_ss = cap("Ss");
-    cap_se = cap("Se");
+    shape_reset = cap("Se");
+    // terminfo's Se names one fixed shape (xterm's says steady block); where
+    // the shape is set with DECSCUSR, its 0 is the shape the user chose.
+    if (cap_ss) {
+        const char *one = tiparm(cap_ss, 1);
+        if (one && std::strcmp(one, "\x1b[1 q") == 0) shape_reset = "\x1b[0 q";
+    }
     // Keypad transmit mode, so that keys send what terminfo says they do.
     write_str(cap("smkx"));
 
-    for (const char *name : {"sgr0", "cnorm", "Se", "rmkx", "rmcup"})
-        if (const char *s = cap(name)) {
+    for (const char *s : {cap("sgr0"), cap("cnorm"), shape_reset, cap("rmkx"), cap("rmcup")})
+        if (s) {
             size_t n = std::strlen(s);
             if (reset_len + n > sizeof reset_bytes) break;
             std::memcpy(reset_bytes + reset_len, s, n);
@@ -290,7 +306,7 @@ void screen_suspend() {
     curs_set(1);
     cursor_shown = look_unknown;
     endwin();
-    if (shape_sent) write_str(cap_se);
+    if (shape_sent) write_str(shape_reset);
     write_str(cap("rmkx"));
 }
 
@@ -303,15 +319,16 @@ void screen_resume() {
 
 void screen_close() {
     if (!scr) return;
+    // On the page as the program sees it, whatever part of it was in view:
+    // the screen is cleared for the closing text.
     int row, col;
     pc_cursor(row, col);
-    row -= shown_top;
     if (row < 0) row = 0;
     if (row >= LINES) row = LINES - 1;
     if (col >= COLS) col = COLS - 1;
     curs_set(1);
     endwin();
-    if (shape_sent) write_str(cap_se);
+    if (shape_sent) write_str(shape_reset);
     write_str(cap("rmkx"));
     // What the program's last screen would leave: nothing, with the cursor
     // where it was, for the closing text to start from.

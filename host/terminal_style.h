@@ -14,6 +14,6 @@ struct cell_style {
 cell_style style_of(uint8_t attr, int mode, int colours);
 
 // The first PC row (0-based) to show on a terminal of `rows` rows (24 or
-// 25), so that the cursor's row stays in view; `top` is the one shown now,
-// kept while the cursor is in view anyway.
+// 25): the top of the page, or as far down as the cursor's row needs.
+// `top` is the one shown now, kept while the cursor is off the page.
 int view_top(int top, int cursor_row, int rows);

@@ -121,8 +121,9 @@ TEST(TerminalDisplay, ViewOfTwentyFourRowsFollowsTheCursor) {
     } cases[] = {
         {0, 24, 25, 0},                  // all 25 rows fit
         {0, 12, 24, 0}, {0, 24, 24, 1},  // the bottom row needs the view one down
-        {1, 12, 24, 1},                  // in view either way: the view stays
-        {1, 0, 24, 0},  {1, 40, 24, 1},  // an off-screen cursor moves nothing
+        {1, 24, 24, 1},                  // ... for as long as the cursor is there
+        {1, 12, 24, 0}, {1, 0, 24, 0},   // back up the page: the top again
+        {1, 40, 24, 1}, {1, -1, 24, 1},  // an off-screen cursor moves nothing
         {0, -1, 24, 0},
     };
     for (const auto &c : cases)

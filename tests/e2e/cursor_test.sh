@@ -34,6 +34,8 @@ pass "underline, block and underline again"
 kill -TERM "$(demo_pid)"
 e2e_wait_exit 10
 [ "$EXIT_STATUS" = 143 ] || fail "exit status $EXIT_STATUS, not 143"
-wait_output $'\e[2 q' "the terminal's own cursor (Se) at the end"
+# DECSCUSR 0, the shape the user chose, not terminfo's Se (a steady block).
+wait_output $'\e[0 q' "the terminal's own cursor at the end"
+grep -qF -- $'\e[2 q' "$log" && fail "a steady block forced on the terminal at the end"
 expect_terminal_restored
 pass "the terminal's own cursor back at the end"

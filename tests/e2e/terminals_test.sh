@@ -19,6 +19,15 @@ leave() {
 
 e2e_start
 
+# A terminal that cannot place the cursor: a message, status 1, and the
+# terminal as it was.
+e2e_run 'TERM=dumb'
+e2e_wait_exit 10
+[ "$EXIT_STATUS" = 1 ] || fail "TERM=dumb gave status $EXIT_STATUS, not 1"
+wait_for "cannot address the cursor" 5
+expect_terminal_restored
+pass "a dumb terminal is refused"
+
 # NO_COLOR: the monochrome adapter's attributes, and no colour.
 e2e_launch 'NO_COLOR=1'
 wait_row 8 "Character Demonstration Screen."
@@ -73,3 +82,29 @@ e2e_wait_exit 10
 [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS, not 0"
 expect_terminal_restored
 pass "ends normally after the resizing"
+
+# 24 rows: the jump's prompt on the bottom row moves the view one row down
+# only while it is asked; the closing text still starts on row 2.
+e2e_launch
+tm resize-window -x 80 -y 24
+wait_row 2 "Main Menu" 5
+send C
+wait_row 7 "Please enter the first name." 5
+send F2
+wait_row 24 "Enter line # to edit >" 5
+wait_row 1 "QOX1 Character Entry Demonstration" 5
+send -l 0
+send Enter
+wait_row 2 "QOX1 Character Entry Demonstration" 5
+row 1 | grep -Eq '^ [0-9]{2}/[0-9]{2}/[0-9]{4}' || fail "the date row is not back at the top: \"$(row 1)\""
+send Escape
+wait_row 24 "Edit      Save" 5
+send Q
+wait_row 2 "Main Menu" 5
+send E
+e2e_wait_exit 10
+[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS, not 0"
+[ "$(row 2)" = "Thank you, for giving the QOX1 demo a test-drive!" ] ||
+    fail "on 24 rows the closing text does not start on row 2: \"$(row 2)\""
+expect_terminal_restored
+pass "24 rows: the view follows the cursor to the bottom row and back"
