@@ -97,6 +97,9 @@ void setup_colours() {
     colour = true;
     fg_count = (COLORS >= 16 && COLOR_PAIRS > 16 * 8) ? 16 : 8;
     pair_xor = COLOR_PAIRS <= fg_count * 8;
+    // Pair 0 then draws no PC cell: it is left to the terminal's own colours,
+    // for whatever lies beyond the page and for the notice.
+    if (!pair_xor) use_default_colors();
     for (int bg = 0; bg < 8; ++bg)
         for (int fg = 0; fg < fg_count; ++fg) {
             int n = bg * fg_count + fg;

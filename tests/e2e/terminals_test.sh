@@ -59,6 +59,7 @@ e2e_launch
 tm resize-window -x 70 -y 20
 wait_for "80 x 24" 5
 wait_for "70 x 20" 5
+expect_style 1 3 "fg=default bg=default" "the notice in the terminal's own colours"
 send Down
 sleep 0.3
 tm resize-window -x 80 -y 25
@@ -66,6 +67,12 @@ wait_row 2 "Main Menu" 5
 wait_row 25 "Execute the numeric demonstration program..." 5
 wait_style 10 10 "fg=4 bg=7" "the key typed while too small moved the bar"
 expect_style 5 10 "fg=15 bg=4" "body colours back after the notice"
+
+# Bigger than the page: the page at the top left, the rest the terminal's.
+tm resize-window -x 100 -y 30
+wait_style 3 90 "fg=default bg=default" "beyond the page's right edge"
+expect_style 28 10 "fg=default bg=default" "below the page"
+expect_style 5 10 "fg=15 bg=4" "the page itself on a bigger terminal"
 
 # 24 rows: the top 24 of the 25, with the cursor's row in view.
 tm resize-window -x 80 -y 24
