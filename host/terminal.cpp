@@ -428,7 +428,10 @@ void start() {
     h.poll = host_poll;
     pc_power_on(screen_mode(), h);
     ticks.start(now_ns());
-    screen_resize();
+    // The screen goes up when the program first waits or a tick has run, so
+    // the blank power-on page never flashes up before the program's own;
+    // a terminal too small says so at once.
+    if (screen_too_small()) screen_resize();
 }
 
 struct startup {
