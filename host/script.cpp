@@ -233,4 +233,3 @@ void script_cursor(int &row, int &col) {
 int script_bells() { return bells; }
 void script_set_time(const pc_datetime &now) { clock_now = now; }
 
-void script_scan_of(uint16_t code, uint8_t &scan, uint8_t &ch) { key_code_event(code, scan, ch); }

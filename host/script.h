@@ -61,6 +61,3 @@ std::string script_screen();             // 25 rows joined with '\n'
 void script_cursor(int &row, int &col);  // 1-based
 int script_bells();
 void script_set_time(const pc_datetime &now);
-
-// The (scan code, character) pair a PC keyboard gives for a key code.
-void script_scan_of(uint16_t code, uint8_t &scan, uint8_t &ch);
