@@ -1,7 +1,7 @@
 // The demonstration program's own routines.
 #pragma once
 
-#include "include/qox1.h"
+#include <qox1/qox1.h>
 
 // The frame every screen shares, and the message row.
 void frame_draw(const char *title);

@@ -1,7 +1,7 @@
 // Frames in the PC's line-drawing characters.
-#include "console/box.h"
+#include <qox1/box.h>
 
-#include "console/console.h"
+#include <qox1/console.h>
 
 // Each set: top-left, top, top-right, side, bottom-left, bottom, bottom-right.
 const uint8_t box_chars[4][8] = {

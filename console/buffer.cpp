@@ -1,5 +1,5 @@
 // Filling byte buffers, from the top down; NUL bytes are not special.
-#include "console/console.h"
+#include <qox1/console.h>
 
 void buf_clear(void *buf, int n) { buf_fill(buf, n, 0); }
 

@@ -1,5 +1,5 @@
 // Keyboard input through DOS standard input, and the key-hook dispatch.
-#include "console/console.h"
+#include <qox1/console.h>
 
 namespace {
 

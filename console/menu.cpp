@@ -1,5 +1,5 @@
 // The light-bar menu.
-#include "console/menu.h"
+#include <qox1/menu.h>
 
 int16_t menu_fg = 15, menu_bg = 0;
 int16_t menu_hi_fg = 0, menu_hi_bg = 15;

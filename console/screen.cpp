@@ -2,7 +2,7 @@
 // service. Colour never travels with a request: video_hook, installed on the
 // video vector by scr_color, writes cur_attr into every request that carries
 // an attribute, whoever makes it.
-#include "console/console.h"
+#include <qox1/console.h>
 
 // The hook's state belongs with the hook, not with the program.
 isr prev_video_vector = nullptr;

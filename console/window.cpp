@@ -1,8 +1,8 @@
 // Screen and window images, copied straight between video memory and a
 // caller's buffer (2 bytes a cell: character, then attribute).
-#include "console/window.h"
+#include <qox1/window.h>
 
-#include "pc/pc.h"
+#include <qox1/pc.h>
 
 namespace {
 

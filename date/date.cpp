@@ -2,14 +2,14 @@
 // and a mean month of 30.57 days. Not a strict count of days across years,
 // but within one year consecutive dates get consecutive numbers, and every
 // impossible date of a year lands on the number of another date.
-#include "date/date.h"
+#include <qox1/date.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "console/console.h"
-#include "pc/pc.h"
+#include <qox1/console.h>
+#include <qox1/pc.h>
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The current-field globals: the one channel between the form loop, the
 // editors and the application's hooks, which take no arguments.
-#include "form/form.h"
+#include <qox1/form.h>
 
 field_def *const *cur_form = nullptr;
 int16_t cur_field = 0;

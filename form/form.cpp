@@ -1,6 +1,6 @@
 // The form loop: draws a field list, then visits its fields one by one with
 // their before and after hooks, moving as the key that ended each edit says.
-#include "form/form.h"
+#include <qox1/form.h>
 #include "form/value.h"
 #include "form/visit.h"
 

@@ -3,8 +3,8 @@
 // with its hooks, before putting the screen back.
 #include <cstdio>
 
-#include "console/window.h"
-#include "form/form.h"
+#include <qox1/form.h>
+#include <qox1/window.h>
 #include "form/visit.h"
 
 namespace {

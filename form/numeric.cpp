@@ -3,7 +3,7 @@
 // the width of its type and shown through the format again.
 #include <cstring>
 
-#include "form/form.h"
+#include <qox1/form.h>
 #include "form/value.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // on the screen is always drawn from the buffer itself.
 #include <cstring>
 
-#include "form/form.h"
+#include <qox1/form.h>
 
 int pic_literal(int c) {
     switch (c) {

@@ -1,7 +1,7 @@
 // What the form loop and the line jump both do when they visit a field.
 #pragma once
 
-#include "form/form.h"
+#include <qox1/form.h>
 
 // Sets cur_field to k and the six copies from the descriptor.
 void visit_load(int k, const field_def &f);

@@ -1,6 +1,6 @@
 // The script host. The program runs as a coroutine on a static stack of its
 // own (ucontext); waiting for a key with nothing typed swaps back to the test.
-#include "host/script.h"
+#include <qox1/script.h>
 
 #include <ucontext.h>
 
@@ -232,4 +232,3 @@ void script_cursor(int &row, int &col) {
 
 int script_bells() { return bells; }
 void script_set_time(const pc_datetime &now) { clock_now = now; }
-

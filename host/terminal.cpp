@@ -21,11 +21,11 @@
 #include <ctime>
 #include <cwchar>
 
+#include <qox1/pc.h>
 #include "host/keyboard.h"
 #include "host/terminal_clock.h"
 #include "host/terminal_keys.h"
 #include "host/terminal_screen.h"
-#include "pc/pc.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <cwchar>
 
+#include <qox1/pc.h>
 #include "host/terminal_cp437.h"
 #include "host/terminal_style.h"
-#include "pc/pc.h"
 
 #include <curses.h>
 #include <term.h>

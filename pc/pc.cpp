@@ -1,5 +1,5 @@
 // The machine: vector table, BIOS video, DOS, keyboard, timer, interrupt flag.
-#include "pc/pc.h"
+#include <qox1/pc.h>
 
 #include <array>
 #include <cstring>

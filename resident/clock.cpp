@@ -1,6 +1,6 @@
 // The on-screen clock: reads the time once, then counts timer ticks and
 // writes hh:mm:ss (12-hour) into eight cells once a second.
-#include "resident/resident.h"
+#include <qox1/resident.h>
 
 // The handler runs inside whatever it interrupted, so it keeps to this
 // instance and to video memory.

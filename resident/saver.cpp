@@ -1,7 +1,7 @@
 // The screen blanker: after a period without keyboard interrupts it saves
 // the attribute of every cell and sets it to black on black; the next
 // keyboard interrupt puts the attributes back. The characters stay.
-#include "resident/resident.h"
+#include <qox1/resident.h>
 
 // The handlers run inside whatever they interrupted, so they keep to this
 // instance and to video memory.

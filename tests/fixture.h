@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/script.h"
-#include "include/qox1.h"
+#include <qox1/qox1.h>
+#include <qox1/script.h>
 
 class machine_test : public ::testing::Test {
 protected:

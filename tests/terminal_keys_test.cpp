@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include <qox1/console.h>
 #include "host/terminal_keys.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "console/console.h"
+#include <qox1/console.h>
 
 struct menu_item {
     int16_t row, col;  // 1-based position of the item text

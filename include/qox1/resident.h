@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "pc/pc.h"
+#include <qox1/pc.h>
 
 // ---- screen blanker -------------------------------------------------------------
 // Its handlers share nothing with the program but video memory; the state

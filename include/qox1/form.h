@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "console/console.h"
+#include <qox1/console.h>
 
 struct field_def {
     void *data;           // picture field: bytes; format field: the number

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "pc/pc.h"
+#include <qox1/pc.h>
 
 // ---- key codes ------------------------------------------------------------
 // 0 no key; 1-255 a character; 0F00h | scan code an extended key.

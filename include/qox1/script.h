@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pc/pc.h"
+#include <qox1/pc.h>
 
 struct script_setup {
     int mode = 3;  // 3 colour adapter, 7 monochrome adapter
