@@ -8,9 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/asan.h"
 #include "host/keyboard.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if QOX1_ASAN
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #define SCRIPT_ASAN 1

@@ -393,7 +393,7 @@ void setup_decoder() {
         }
         decoder.set_byte_map(map);
     }
-    decoder.set_backspace(screen_backspace_byte());
+    decoder.set_backspace(backspace_byte(have_shell_modes ? shell_modes.c_cc[VERASE] : 0, screen_backspace_byte()));
     screen_key_strings(add_key_string);
     if (const char *d = std::getenv("ESCDELAY"); d && *d) {
         char *end;

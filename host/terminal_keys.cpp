@@ -500,3 +500,8 @@ void key_decoder::timeout() {
     state_ = state::ground;
     seq_len_ = 0;
 }
+
+uint8_t backspace_byte(uint8_t erase, uint8_t terminfo) {
+    if (erase == 0x08 || erase == 0x7F) return erase;
+    return terminfo == 0x08 ? 0x08 : 0x7F;
+}

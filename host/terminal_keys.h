@@ -83,3 +83,9 @@ private:
     std::array<uint16_t, 256> out_{};
     size_t out_head_ = 0, out_count_ = 0;
 };
+
+// Which of 08h and 7Fh the terminal's Backspace key sends: the terminal's
+// own erase character where it is one of them (terminfo's kbs is often
+// wrong, as with vt100 under a terminal that sends 7Fh), else terminfo's.
+// erase is the termios VERASE (0 when unset), terminfo the kbs byte.
+uint8_t backspace_byte(uint8_t erase, uint8_t terminfo);

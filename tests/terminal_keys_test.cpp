@@ -211,6 +211,19 @@ TEST(TerminalKeys, BackspaceFollowsTheTerminal) {
     EXPECT_EQ(decode({"\x08\x7f"}, 0x7F), (keys{KEY_CTRL_BS, KEY_BS}));
 }
 
+TEST(TerminalKeys, EraseCharacterDecidesBackspace) {
+    const struct {
+        uint8_t erase, terminfo, want;
+    } cases[] = {
+        {0x7F, 0x08, 0x7F},                      // vt100's kbs under a terminal sending 7Fh
+        {0x08, 0x7F, 0x08}, {0x00, 0x08, 0x08},  // no erase character: terminfo
+        {0x00, 0x7F, 0x7F}, {0x15, 0x08, 0x08},  // erase set to something no Backspace sends
+        {0x00, 0x00, 0x7F},                      // neither says
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(backspace_byte(c.erase, c.terminfo), c.want) << int(c.erase) << " " << int(c.terminfo);
+}
+
 TEST(TerminalKeys, TerminfoSequencesWin) {
     key_decoder d;
     EXPECT_TRUE(d.add_sequence("\x1b[25~", KEY_F1));  // no built-in key

@@ -83,3 +83,23 @@ e2e_wait_exit 10
 [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS, not 0"
 expect_terminal_restored
 pass "Esc alone, and the way out"
+
+# A terminal type whose description says Backspace sends ^H, on a terminal
+# that sends ^? (its erase character): Backspace still takes one character.
+e2e_launch 'TERM=vt100'
+send C
+wait_row 7 "Please enter the first name."
+send -l abc
+wait_field "ABC" "typed under vt100"
+send BSpace
+wait_field "AB" "Backspace under vt100"
+send Escape
+wait_for "First name correct ? (Y/N)" 5
+send y
+wait_row 25 "Go back and edit the above screen..." 5
+send Q
+wait_row 2 "Main Menu" 5
+send E
+e2e_wait_exit 10
+[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS, not 0"
+pass "Backspace follows the terminal's erase character"
