@@ -25,6 +25,7 @@
 #include "host/keyboard.h"
 #include "host/terminal_clock.h"
 #include "host/terminal_keys.h"
+#include "host/terminal_output.h"
 #include "host/terminal_screen.h"
 
 namespace {
@@ -33,10 +34,6 @@ int tty_in = -1, tty_out = -1;
 termios shell_modes{};
 bool have_shell_modes = false;
 bool running = false;
-
-// The program's standard output while the screen is up, when it would
-// otherwise land on the screen.
-int capture_fd = -1, real_stdout = -1;
 
 int wake_pipe[2] = {-1, -1};
 volatile sig_atomic_t sig_stop = 0, sig_cont = 0, sig_winch = 0, sig_end = 0;
@@ -64,33 +61,24 @@ int64_t now_ns() {
 
 // ---- restoring the terminal ---------------------------------------------------
 
-// Copies what the program wrote while the screen was up to where it was
-// going. Only system calls, so a signal handler can use it too.
-void release_stdout() {
-    if (capture_fd < 0) return;
-    char buf[4096];
-    off_t at = 0;
-    for (;;) {
-        ssize_t n = pread(capture_fd, buf, sizeof buf, at);
-        if (n <= 0) break;
-        at += n;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = write(real_stdout, buf + done, size_t(n - done));
-            if (w <= 0) break;
-            done += w;
-        }
-    }
-    dup2(real_stdout, 1);
-    close(capture_fd);
-    capture_fd = -1;
+// The terminal back, then what the program wrote meanwhile. A failure to
+// write standard output is told on standard error; false when it is one
+// the program could not have seen (its exit status would not show it).
+bool restore() {
+    if (!running) return true;
+    running = false;
+    output_flush();
+    screen_close();
+    output_release();
+    int e = output_error();
+    if (e == 0) return true;
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program_invocation_short_name, std::strerror(e));
+    std::fflush(stderr);
+    return output_error_seen_by_program();
 }
 
-void restore() {
-    if (!running) return;
-    running = false;
-    std::fflush(stdout);
-    screen_close();
-    release_stdout();
+void restore_at_exit() {
+    if (!restore()) _exit(255);
 }
 
 // A crash: the display state and modes back by system calls alone.
@@ -106,7 +94,7 @@ void emergency_restore() {
         w = write(tty_out, "\r\n", 2);
         (void)w;
     }
-    release_stdout();
+    output_release();
 }
 
 // ---- signals ------------------------------------------------------------------
@@ -225,8 +213,17 @@ void handle_signals() {
 
 // ---- keys ---------------------------------------------------------------------
 
+// Keys typed at the too-small notice are not kept for later; Ctrl-C or q
+// there is the way out, as an interrupt from outside would be.
 void queue_decoded() {
     for (uint16_t k; decoder.take(k);) {
+        if (screen_too_small()) {
+            if ((k == 3 || k == 'q' || k == 'Q') && !sig_end) {
+                sig_end = SIGINT;
+                any_signal = 1;
+            }
+            continue;
+        }
         if (kq_count == sizeof key_queue / sizeof key_queue[0]) continue;
         key_queue[(kq_head + kq_count) % (sizeof key_queue / sizeof key_queue[0])] = k;
         ++kq_count;
@@ -295,7 +292,7 @@ void host_poll() {
     int64_t now = now_ns();
     if (now < ticks.next_ns()) return;
     raise_ticks(now);
-    if (!tty_gone && !screen_too_small() && room_for_input()) {
+    if (!tty_gone && room_for_input()) {
         pollfd p{tty_in, POLLIN, 0};
         if (poll(&p, 1, 0) > 0) read_keys();
     }
@@ -324,9 +321,7 @@ void host_idle() {
         int64_t wait = until - now_ns();
         if (wait < 0) wait = 0;
         timespec ts{time_t(wait / 1'000'000'000), long(wait % 1'000'000'000)};
-        // A terminal too small to show the screen keeps its keys until it
-        // is big enough again.
-        bool want_keys = !tty_gone && !screen_too_small() && room_for_input();
+        bool want_keys = !tty_gone && room_for_input();
         pollfd fds[2] = {{want_keys ? tty_in : -1, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
         int r = ppoll(fds, 2, &ts, nullptr);
         if (r > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) read_keys();
@@ -351,33 +346,16 @@ void host_now(pc_datetime &t) {
 }
 
 [[noreturn]] void host_terminate(int status) {
-    restore();
+    if (!restore() && status == 0) status = 255;
     std::exit(status);
 }
 
 // ---- start-up -----------------------------------------------------------------
 
 [[noreturn]] void fail(const char *what, const char *why) {
+    output_release();
     std::fprintf(stderr, "%s: %s%s%s\n", program_invocation_short_name, what, why ? ": " : "", why ? why : "");
     std::exit(1);
-}
-
-// Output the program writes to the terminal would land in the middle of
-// the screen; it is held until the screen is down.
-void capture_stdout() {
-    if (!isatty(1)) return;
-    const char *dir = std::getenv("TMPDIR");
-    char path[4096];
-    std::snprintf(path, sizeof path, "%s/qox1-stdout-XXXXXX", dir && *dir ? dir : "/tmp");
-    int fd = mkostemp(path, O_CLOEXEC);
-    if (fd < 0) return;
-    unlink(path);
-    real_stdout = fcntl(1, F_DUPFD_CLOEXEC, 3);
-    if (real_stdout < 0 || dup2(fd, 1) < 0) {
-        close(fd);
-        return;
-    }
-    capture_fd = fd;
 }
 
 void add_key_string(const char *seq, uint16_t key) { decoder.add_sequence(seq, key); }
@@ -402,7 +380,18 @@ void setup_decoder() {
     }
 }
 
+// A descriptor of 0-2 left closed is held by /dev/null, opened the other
+// way round so that using it still fails as on a closed one (EBADF), and so
+// that nothing opened later (the terminal, a record file) lands there.
+void hold_closed_standard_fds() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY) != fd) fail("cannot start", std::strerror(errno));
+    }
+}
+
 void start() {
+    hold_closed_standard_fds();
     // Characters follow the user's locale; numbers keep their point.
     std::setlocale(LC_CTYPE, "");
     tty_in = open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -412,12 +401,16 @@ void start() {
     have_shell_modes = tcgetattr(tty_out, &shell_modes) == 0;
     if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) fail("cannot start", std::strerror(errno));
     catch_signals();
+    // Output to the terminal would land in the middle of the screen and go
+    // with it: it is held until the screen is down.
+    bool hold = isatty(1);
+    if (output_start(hold, std::getenv("TMPDIR")) == output_hold::none && hold)
+        fail("cannot hold standard output while the screen is up", std::strerror(errno));
 
     const char *error = nullptr;
     if (!screen_open(tty_in, tty_out, error)) fail(error, nullptr);
     running = true;
-    std::atexit(restore);
-    capture_stdout();
+    std::atexit(restore_at_exit);
     setup_decoder();
 
     pc_host h;

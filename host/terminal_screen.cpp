@@ -159,7 +159,7 @@ void show_notice() {
     char msg[200];
     std::snprintf(msg, sizeof msg,
                   "This program needs a terminal of at least 80 x 24 characters; "
-                  "this one is %d x %d. Please make it larger.",
+                  "this one is %d x %d. Please make it larger, or press q to quit.",
                   COLS, LINES);
     // Word-wrapped to whatever width there is.
     int row = 0;

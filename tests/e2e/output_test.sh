@@ -29,6 +29,27 @@ grep -q $'\e' "$E2E_DIR/closing.txt" && fail "terminal sequences landed in the f
 expect_terminal_restored
 pass "stdout to a file gets the closing text"
 
+# A full device: the status says the text did not go out, and standard
+# error says why.
+e2e_launch '>/dev/full'
+send E
+e2e_wait_exit 10
+[ "$EXIT_STATUS" = 255 ] || fail "stdout to /dev/full gave status $EXIT_STATUS, not 255"
+wait_for "cannot write to standard output: No space left on device" 5
+expect_terminal_restored
+pass "stdout to a full device: status 255 and the reason"
+
+# No folder for temporary files: the closing text still waits for the
+# screen to go, then shows on the terminal.
+e2e_launch 'TMPDIR=/nonexistent/qox1'
+send E
+e2e_wait_exit 10
+[ "$EXIT_STATUS" = 0 ] || fail "with TMPDIR missing the status is $EXIT_STATUS, not 0"
+[ "$(row 2)" = "$closing_first" ] || fail "with TMPDIR missing row 2 is \"$(row 2)\", not the closing text"
+screen_text | grep -qF "$closing_last" || fail "with TMPDIR missing the closing text is cut short"
+expect_terminal_restored
+pass "no folder for temporary files: the closing text after the screen"
+
 # Through a pipe: left alone too.
 e2e_launch '| cat >piped.txt'
 send E

@@ -26,3 +26,26 @@ e2e_wait_exit 10
 [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS, not 0"
 expect_terminal_restored
 pass "ends normally"
+
+# Whatever of standard input, output and error is closed, the program runs
+# as usual; closed output only means the closing text cannot go out.
+for fds in '<&-' '2>&-' '>&-' '<&- >&- 2>&-'; do
+    e2e_launch "$fds"
+    send Down
+    wait_row 25 "Execute the numeric demonstration program..." 5
+    send E
+    e2e_wait_exit 10
+    case $fds in
+    '>&-')
+        [ "$EXIT_STATUS" = 255 ] || fail "with $fds the status is $EXIT_STATUS, not 255"
+        wait_for "cannot write to standard output: Bad file descriptor" 5
+        ;;
+    '<&- >&- 2>&-') [ "$EXIT_STATUS" = 255 ] || fail "with $fds the status is $EXIT_STATUS, not 255" ;;
+    *)
+        [ "$EXIT_STATUS" = 0 ] || fail "with $fds the status is $EXIT_STATUS, not 0"
+        [ "$(row 2)" = "Thank you, for giving the QOX1 demo a test-drive!" ] || fail "with $fds no closing text"
+        ;;
+    esac
+    expect_terminal_restored
+    pass "runs with $fds"
+done

@@ -54,19 +54,23 @@ row 5 | grep -q '^x .*x.*x$' || fail "frame row is not drawn with line-drawing c
 leave
 pass "the C locale draws the frame with line drawing"
 
-# Too small: a notice, keys kept, and the screen back as it was.
+# Too small: a notice; keys typed there are dropped, not acted on later;
+# the screen back as it was.
 e2e_launch
 tm resize-window -x 70 -y 20
 wait_for "80 x 24" 5
 wait_for "70 x 20" 5
+wait_for "press q to quit" 5
 expect_style 1 3 "fg=default bg=default" "the notice in the terminal's own colours"
-send Down
+send Down n
 sleep 0.3
 tm resize-window -x 80 -y 25
 wait_row 2 "Main Menu" 5
-wait_row 25 "Execute the numeric demonstration program..." 5
-wait_style 10 10 "fg=4 bg=7" "the key typed while too small moved the bar"
+wait_row 25 "Execute the character demonstration program..." 5
+expect_style 8 10 "fg=4 bg=7" "the bar where it was before the notice"
 expect_style 5 10 "fg=15 bg=4" "body colours back after the notice"
+send Down
+wait_style 10 10 "fg=4 bg=7" "keys count again once the screen is back"
 
 # Bigger than the page: the page at the top left, the rest the terminal's.
 tm resize-window -x 100 -y 30
@@ -115,3 +119,17 @@ e2e_wait_exit 10
     fail "on 24 rows the closing text does not start on row 2: \"$(row 2)\""
 expect_terminal_restored
 pass "24 rows: the view follows the cursor to the bottom row and back"
+
+# At the notice, q or Ctrl-C ends the program as an interrupt does.
+for key in q C-c; do
+    e2e_launch
+    tm resize-window -x 60 -y 20
+    wait_for "press q to quit" 5
+    send "$key"
+    e2e_wait_exit 10
+    [ "$EXIT_STATUS" = 130 ] || fail "$key at the notice gave status $EXIT_STATUS, not 130"
+    screen_text | grep -q "Thank you" && fail "$key at the notice printed the closing text"
+    expect_terminal_restored
+    tm resize-window -x 80 -y 25
+    pass "$key at the notice ends the program with status 130"
+done

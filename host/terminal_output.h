@@ -1,0 +1,32 @@
+// The program's standard output while the terminal host's screen is up:
+// what it writes to the terminal would land in the middle of the screen and
+// be wiped with it, so it is held and written out once the screen is down.
+// Write errors on standard output are noted either way, so that the host
+// can say why the output did not go out.
+#pragma once
+
+// Where what the program writes is held, the first that can be had: a
+// file in memory, an unnamed file in the given folder or /tmp, a file
+// there removed at once, or (needing no descriptor at all) a buffer in
+// memory behind the stdout stream.
+enum class output_hold { none, memory_file, unnamed_file, named_file, buffer };
+
+// Starts noting write errors on standard output and, when hold is set,
+// holds it, trying the ways from `first` on. Returns the way it holds
+// (none when not asked to, or when no way could be had).
+output_hold output_start(bool hold, const char *dir, output_hold first = output_hold::memory_file);
+
+// Flushes the stdout stream; a failure there is the host's, not one the
+// program saw.
+void output_flush();
+
+// Writes out what was held, oldest first, and puts standard output back.
+// System calls only, so a signal handler may use it; whatever is still in
+// the stdout stream's buffer is not part of it (flush that first).
+void output_release();
+
+// The error of the first write to standard output that failed, by the
+// program or in writing out what was held; 0 when everything went out.
+int output_error();
+// ... and whether that failure was one the program itself saw.
+bool output_error_seen_by_program();

@@ -1,0 +1,140 @@
+// Standard output held while the terminal host's screen is up: each way of
+// holding it keeps what is written until the release, then writes it out
+// whole; failed writes are noted with their cause.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "host/terminal_output.h"
+
+namespace {
+
+// fd 1 of the test process pointed at `fd` for the test's length.
+struct stdout_to {
+    int saved;
+    explicit stdout_to(int fd) {
+        std::fflush(stdout);
+        saved = dup(1);
+        dup2(fd, 1);
+    }
+    ~stdout_to() {
+        std::fflush(stdout);
+        dup2(saved, 1);
+        close(saved);
+    }
+};
+
+std::string drain(int fd) {
+    std::string got;
+    char buf[256];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+        got.append(buf, size_t(n));
+    return got;
+}
+
+TEST(TerminalOutput, EachWayHoldsUntilReleased) {
+    char dir[] = "/tmp/qox1-output-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const struct {
+        output_hold way;
+        bool raw_writes;  // writes to fd 1 itself are held too
+    } cases[] = {
+        {output_hold::memory_file, true},
+        {output_hold::unnamed_file, true},
+        {output_hold::named_file, true},
+        {output_hold::buffer, false},
+    };
+    for (const auto &c : cases) {
+        int p[2];
+        ASSERT_EQ(pipe2(p, O_NONBLOCK), 0);
+        output_hold got;
+        std::string before, after;
+        int error;
+        ssize_t raw = 4;
+        {
+            stdout_to redirect(p[1]);
+            got = output_start(true, dir, c.way);
+            std::fputs("first line\n", stdout);
+            std::fflush(stdout);
+            if (c.raw_writes) raw = write(1, "raw\n", 4);
+            std::fputs("last", stdout);
+            output_flush();
+            before = drain(p[0]);
+            output_release();
+            after = drain(p[0]);
+            error = output_error();
+        }
+        close(p[0]);
+        close(p[1]);
+        EXPECT_EQ(got, c.way) << int(c.way);
+        EXPECT_EQ(raw, 4) << int(c.way);
+        EXPECT_EQ(before, "") << int(c.way);
+        EXPECT_EQ(after, c.raw_writes ? "first line\nraw\nlast" : "first line\nlast") << int(c.way);
+        EXPECT_EQ(error, 0) << int(c.way);
+    }
+    // The named file went at once: nothing is left in the folder.
+    EXPECT_EQ(rmdir(dir), 0) << std::strerror(errno);
+}
+
+TEST(TerminalOutput, AMissingFolderStillHolds) {
+    int p[2];
+    ASSERT_EQ(pipe2(p, O_NONBLOCK), 0);
+    output_hold got;
+    std::string after;
+    {
+        stdout_to redirect(p[1]);
+        got = output_start(true, "/nonexistent/qox1", output_hold::unnamed_file);
+        std::fputs("text\n", stdout);
+        output_flush();
+        output_release();
+        after = drain(p[0]);
+    }
+    close(p[0]);
+    close(p[1]);
+    EXPECT_NE(got, output_hold::none);
+    EXPECT_EQ(after, "text\n");
+}
+
+// A full device: the cause is kept, and whether the program saw it (its own
+// flush failed) or only the host did (writing out what was held).
+TEST(TerminalOutput, FailedWritesKeepTheirCause) {
+    int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    int error;
+    bool seen;
+    {
+        stdout_to redirect(full);
+        output_start(false, nullptr);
+        std::fputs("text\n", stdout);
+        int flushed = std::fflush(stdout);
+        error = output_error();
+        seen = output_error_seen_by_program();
+        EXPECT_NE(flushed, 0);
+    }
+    EXPECT_EQ(error, ENOSPC);
+    EXPECT_TRUE(seen);
+
+    for (output_hold way : {output_hold::memory_file, output_hold::buffer}) {
+        {
+            stdout_to redirect(full);
+            output_start(true, nullptr, way);
+            std::fputs("text\n", stdout);
+            output_flush();
+            output_release();
+            error = output_error();
+            seen = output_error_seen_by_program();
+        }
+        EXPECT_EQ(error, ENOSPC) << int(way);
+        EXPECT_FALSE(seen) << int(way);
+    }
+    close(full);
+}
+
+}  // namespace
