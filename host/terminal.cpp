@@ -77,8 +77,12 @@ bool restore() {
     return output_error_seen_by_program();
 }
 
+// Only an exit of its own can change the status now; the program's other
+// streams (a record file it did not close) are flushed as exit would.
 void restore_at_exit() {
-    if (!restore()) _exit(255);
+    if (restore()) return;
+    std::fflush(nullptr);
+    _exit(255);
 }
 
 // A crash: the display state and modes back by system calls alone.
