@@ -79,7 +79,7 @@ struct jump_test : machine_test {
     std::string prompt_row() { return script_row(25); }
 };
 
-const std::string prompt = " " + std::string(" Enter line # to edit >   <") + std::string(52, ' ');
+const std::string prompt = std::string("  Enter line # to edit >   <").append(52, ' ');
 
 TEST_F(jump_test, without_a_current_form_nothing_happens) {
     scr_color(14, 2);

@@ -332,8 +332,10 @@ TEST(TerminalKeys, UnknownSequencesBetweenTextLeaveOnlyTheText) {
             }
             std::string params;
             int n = int(rng() % 4);
-            for (int j = 0; j < n; ++j)
-                params += (j ? ";" : "") + std::to_string(rng() % 300);
+            for (int j = 0; j < n; ++j) {
+                if (j) params += ';';
+                params += std::to_string(rng() % 300);
+            }
             // A control string carries text of its own, which is no key.
             std::string body = params;
             for (int j = int(rng() % 12); j > 0; --j)
