@@ -1,0 +1,46 @@
+// A contact card on the terminal host. The host starts before main and puts
+// the terminal back after it; main is an ordinary program.
+//
+//   contact_card [file]      (contact.txt by default; Esc or Quit leaves)
+#include <qox1/qox1.h>
+
+#include "contact.h"
+
+namespace {
+
+const menu_item edit_item = {20, 20, "Edit", 'E', "Fill in the card"};
+const menu_item save_item = {20, 35, "Save", 'S', "Save the card to its file"};
+const menu_item quit_item = {20, 50, "Quit", 'Q', "Leave the program"};
+const menu_item *const menu[] = {&edit_item, &save_item, &quit_item, nullptr};
+
+void say(const char *text) {
+    scr_color(14, 1);
+    scr_clear_area(23, 1, 23, 80);
+    scr_goto(23, 20);
+    scr_puts(text);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    const char *path = argc > 1 ? argv[1] : "contact.txt";
+    menu_fg = 15, menu_bg = 1;
+    menu_hi_fg = 1, menu_hi_bg = 15;
+    menu_desc_fg = 15, menu_desc_bg = 1;
+    clock_install(1, 71, 14, 1);  // the time, top right, kept by the timer tick
+    contact_draw();
+    for (;;) {
+        switch (menu_select(menu, nullptr)) {
+        case 0:
+            say("");
+            form_edit(contact_form, nullptr);
+            break;
+        case 1: say(contact_save(path) ? "Saved." : "Could not save the card."); break;
+        default:  // Quit, or Esc
+            clock_remove();
+            scr_color(7, 0);
+            scr_clear();
+            return 0;
+        }
+    }
+}
