@@ -92,8 +92,8 @@ for want in usr/lib/libqox1.a usr/lib/libqox1-terminal.a usr/lib/libqox1-script.
     usr/lib/cmake/qox1/qox1Config.cmake usr/lib/cmake/qox1/qox1ConfigVersion.cmake usr/lib/pkgconfig/qox1.pc; do
     grep -q " \./$want\$" "$work/deb.list" || { echo "FAIL: the package lacks /$want" >&2; exit 1; }
 done
-if grep -qE 'value\.h|terminal_|app/' "$work/deb.list"; then
-    echo "FAIL: the package holds internal headers" >&2
+if awk '{print $6}' "$work/deb.list" | grep -E '\.h$' | grep -vqE '^\./usr/include/qox1/[a-z0-9]+\.h$'; then
+    echo "FAIL: the package holds headers other than the public ones" >&2
     exit 1
 fi
 echo "== all checks passed"
