@@ -1,0 +1,168 @@
+// Key codes: what key_get() returns, what key hooks match, what the hosts
+// deliver and what tests type. 0 is no key; 1-255 is a character (a key
+// that types one, Ctrl + letter as 1-26); KEY_EXT | scan code is a key
+// that types no character, the scan code the PC keyboard gives for it.
+// Depends on nothing, so that hosts and tests can name keys without the
+// rest of the library.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint16_t KEY_EXT = 0x0F00;  // the high byte of every extended key
+
+// The extended key with this scan code.
+constexpr uint16_t key_ext(uint8_t scan) { return uint16_t(KEY_EXT | scan); }
+
+// ---- keys that type a character ----------------------------------------------
+constexpr uint16_t KEY_BS = 8;         // Backspace
+constexpr uint16_t KEY_TAB = 9;        // Tab
+constexpr uint16_t KEY_ENTER = 13;     // Enter
+constexpr uint16_t KEY_ESC = 27;       // Esc
+constexpr uint16_t KEY_CTRL_BS = 127;  // Ctrl+Backspace
+
+// ---- editing and movement: alone (Shift gives the same), with Ctrl, with Alt -------
+constexpr uint16_t KEY_HOME = 0x0F47;
+constexpr uint16_t KEY_UP = 0x0F48;
+constexpr uint16_t KEY_PGUP = 0x0F49;
+constexpr uint16_t KEY_LEFT = 0x0F4B;
+constexpr uint16_t KEY_PAD5 = 0x0F4C;  // the keypad's 5 without Num Lock
+constexpr uint16_t KEY_RIGHT = 0x0F4D;
+constexpr uint16_t KEY_END = 0x0F4F;
+constexpr uint16_t KEY_DOWN = 0x0F50;
+constexpr uint16_t KEY_PGDN = 0x0F51;
+constexpr uint16_t KEY_INS = 0x0F52;
+constexpr uint16_t KEY_DEL = 0x0F53;
+
+constexpr uint16_t KEY_CTRL_LEFT = 0x0F73;
+constexpr uint16_t KEY_CTRL_RIGHT = 0x0F74;
+constexpr uint16_t KEY_CTRL_END = 0x0F75;
+constexpr uint16_t KEY_CTRL_PGDN = 0x0F76;
+constexpr uint16_t KEY_CTRL_HOME = 0x0F77;
+constexpr uint16_t KEY_CTRL_PGUP = 0x0F84;
+constexpr uint16_t KEY_CTRL_UP = 0x0F8D;
+constexpr uint16_t KEY_CTRL_PAD5 = 0x0F8F;
+constexpr uint16_t KEY_CTRL_DOWN = 0x0F91;
+constexpr uint16_t KEY_CTRL_INS = 0x0F92;
+constexpr uint16_t KEY_CTRL_DEL = 0x0F93;
+
+constexpr uint16_t KEY_ALT_HOME = 0x0F97;
+constexpr uint16_t KEY_ALT_UP = 0x0F98;
+constexpr uint16_t KEY_ALT_PGUP = 0x0F99;
+constexpr uint16_t KEY_ALT_LEFT = 0x0F9B;
+constexpr uint16_t KEY_ALT_RIGHT = 0x0F9D;
+constexpr uint16_t KEY_ALT_END = 0x0F9F;
+constexpr uint16_t KEY_ALT_DOWN = 0x0FA0;
+constexpr uint16_t KEY_ALT_PGDN = 0x0FA1;
+constexpr uint16_t KEY_ALT_INS = 0x0FA2;
+constexpr uint16_t KEY_ALT_DEL = 0x0FA3;
+
+// ---- function keys ----------------------------------------------------------------
+constexpr uint16_t KEY_F1 = 0x0F3B;
+constexpr uint16_t KEY_F2 = 0x0F3C;
+constexpr uint16_t KEY_F3 = 0x0F3D;
+constexpr uint16_t KEY_F4 = 0x0F3E;
+constexpr uint16_t KEY_F5 = 0x0F3F;
+constexpr uint16_t KEY_F6 = 0x0F40;
+constexpr uint16_t KEY_F7 = 0x0F41;
+constexpr uint16_t KEY_F8 = 0x0F42;
+constexpr uint16_t KEY_F9 = 0x0F43;
+constexpr uint16_t KEY_F10 = 0x0F44;
+constexpr uint16_t KEY_F11 = 0x0F85;
+constexpr uint16_t KEY_F12 = 0x0F86;
+
+constexpr uint16_t KEY_SHIFT_F1 = 0x0F54;
+constexpr uint16_t KEY_SHIFT_F2 = 0x0F55;
+constexpr uint16_t KEY_SHIFT_F3 = 0x0F56;
+constexpr uint16_t KEY_SHIFT_F4 = 0x0F57;
+constexpr uint16_t KEY_SHIFT_F5 = 0x0F58;
+constexpr uint16_t KEY_SHIFT_F6 = 0x0F59;
+constexpr uint16_t KEY_SHIFT_F7 = 0x0F5A;
+constexpr uint16_t KEY_SHIFT_F8 = 0x0F5B;
+constexpr uint16_t KEY_SHIFT_F9 = 0x0F5C;
+constexpr uint16_t KEY_SHIFT_F10 = 0x0F5D;
+constexpr uint16_t KEY_SHIFT_F11 = 0x0F87;
+constexpr uint16_t KEY_SHIFT_F12 = 0x0F88;
+
+constexpr uint16_t KEY_CTRL_F1 = 0x0F5E;
+constexpr uint16_t KEY_CTRL_F2 = 0x0F5F;
+constexpr uint16_t KEY_CTRL_F3 = 0x0F60;
+constexpr uint16_t KEY_CTRL_F4 = 0x0F61;
+constexpr uint16_t KEY_CTRL_F5 = 0x0F62;
+constexpr uint16_t KEY_CTRL_F6 = 0x0F63;
+constexpr uint16_t KEY_CTRL_F7 = 0x0F64;
+constexpr uint16_t KEY_CTRL_F8 = 0x0F65;
+constexpr uint16_t KEY_CTRL_F9 = 0x0F66;
+constexpr uint16_t KEY_CTRL_F10 = 0x0F67;
+constexpr uint16_t KEY_CTRL_F11 = 0x0F89;
+constexpr uint16_t KEY_CTRL_F12 = 0x0F8A;
+
+constexpr uint16_t KEY_ALT_F1 = 0x0F68;
+constexpr uint16_t KEY_ALT_F2 = 0x0F69;
+constexpr uint16_t KEY_ALT_F3 = 0x0F6A;
+constexpr uint16_t KEY_ALT_F4 = 0x0F6B;
+constexpr uint16_t KEY_ALT_F5 = 0x0F6C;
+constexpr uint16_t KEY_ALT_F6 = 0x0F6D;
+constexpr uint16_t KEY_ALT_F7 = 0x0F6E;
+constexpr uint16_t KEY_ALT_F8 = 0x0F6F;
+constexpr uint16_t KEY_ALT_F9 = 0x0F70;
+constexpr uint16_t KEY_ALT_F10 = 0x0F71;
+constexpr uint16_t KEY_ALT_F11 = 0x0F8B;
+constexpr uint16_t KEY_ALT_F12 = 0x0F8C;
+
+// ---- other extended keys ------------------------------------------------------------
+constexpr uint16_t KEY_CTRL_2 = 0x0F03;     // Ctrl+2, also Ctrl+@ (the NUL character)
+constexpr uint16_t KEY_SHIFT_TAB = 0x0F0F;  // Shift+Tab (back tab)
+constexpr uint16_t KEY_ALT_BS = 0x0F0E;     // Alt+Backspace
+constexpr uint16_t KEY_ALT_ENTER = 0x0F1C;  // Alt+Enter
+constexpr uint16_t KEY_ALT_TAB = 0x0FA5;    // Alt+Tab
+
+// ---- Alt + a key that types a character: that key's scan code alone -----------------
+// Shifted or not: Alt+a and Alt+A are both KEY_ALT_A, Alt+! is KEY_ALT_1.
+constexpr uint16_t KEY_ALT_Q = 0x0F10;
+constexpr uint16_t KEY_ALT_W = 0x0F11;
+constexpr uint16_t KEY_ALT_E = 0x0F12;
+constexpr uint16_t KEY_ALT_R = 0x0F13;
+constexpr uint16_t KEY_ALT_T = 0x0F14;
+constexpr uint16_t KEY_ALT_Y = 0x0F15;
+constexpr uint16_t KEY_ALT_U = 0x0F16;
+constexpr uint16_t KEY_ALT_I = 0x0F17;
+constexpr uint16_t KEY_ALT_O = 0x0F18;
+constexpr uint16_t KEY_ALT_P = 0x0F19;
+constexpr uint16_t KEY_ALT_LBRACKET = 0x0F1A;  // Alt+[
+constexpr uint16_t KEY_ALT_RBRACKET = 0x0F1B;  // Alt+]
+constexpr uint16_t KEY_ALT_A = 0x0F1E;
+constexpr uint16_t KEY_ALT_S = 0x0F1F;
+constexpr uint16_t KEY_ALT_D = 0x0F20;
+constexpr uint16_t KEY_ALT_F = 0x0F21;
+constexpr uint16_t KEY_ALT_G = 0x0F22;
+constexpr uint16_t KEY_ALT_H = 0x0F23;
+constexpr uint16_t KEY_ALT_J = 0x0F24;
+constexpr uint16_t KEY_ALT_K = 0x0F25;
+constexpr uint16_t KEY_ALT_L = 0x0F26;
+constexpr uint16_t KEY_ALT_SEMICOLON = 0x0F27;  // Alt+;
+constexpr uint16_t KEY_ALT_QUOTE = 0x0F28;      // Alt+'
+constexpr uint16_t KEY_ALT_BACKQUOTE = 0x0F29;  // Alt+`
+constexpr uint16_t KEY_ALT_BACKSLASH = 0x0F2B;  // Alt+backslash
+constexpr uint16_t KEY_ALT_Z = 0x0F2C;
+constexpr uint16_t KEY_ALT_X = 0x0F2D;
+constexpr uint16_t KEY_ALT_C = 0x0F2E;
+constexpr uint16_t KEY_ALT_V = 0x0F2F;
+constexpr uint16_t KEY_ALT_B = 0x0F30;
+constexpr uint16_t KEY_ALT_N = 0x0F31;
+constexpr uint16_t KEY_ALT_M = 0x0F32;
+constexpr uint16_t KEY_ALT_COMMA = 0x0F33;   // Alt+,
+constexpr uint16_t KEY_ALT_PERIOD = 0x0F34;  // Alt+.
+constexpr uint16_t KEY_ALT_SLASH = 0x0F35;   // Alt+/
+// The digit row has scan codes of its own with Alt.
+constexpr uint16_t KEY_ALT_1 = 0x0F78;
+constexpr uint16_t KEY_ALT_2 = 0x0F79;
+constexpr uint16_t KEY_ALT_3 = 0x0F7A;
+constexpr uint16_t KEY_ALT_4 = 0x0F7B;
+constexpr uint16_t KEY_ALT_5 = 0x0F7C;
+constexpr uint16_t KEY_ALT_6 = 0x0F7D;
+constexpr uint16_t KEY_ALT_7 = 0x0F7E;
+constexpr uint16_t KEY_ALT_8 = 0x0F7F;
+constexpr uint16_t KEY_ALT_9 = 0x0F80;
+constexpr uint16_t KEY_ALT_0 = 0x0F81;
+constexpr uint16_t KEY_ALT_MINUS = 0x0F82;   // Alt+-
+constexpr uint16_t KEY_ALT_EQUALS = 0x0F83;  // Alt+=
