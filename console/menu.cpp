@@ -1,10 +1,28 @@
 // The light-bar menu.
 #include <qox1/menu.h>
 
-int16_t menu_fg = 15, menu_bg = 0;
-int16_t menu_hi_fg = 0, menu_hi_bg = 15;
-int16_t menu_desc_row = 25, menu_desc_col = 1, menu_desc_width = 80;
-int16_t menu_desc_fg = 15, menu_desc_bg = 0;
+namespace {
+
+// The look of a menu until the program chooses its own.
+namespace initial {
+constexpr int16_t fg = 15, bg = 0, hi_fg = 0, hi_bg = 15;
+constexpr int16_t desc_row = 25, desc_col = 1, desc_width = 80;
+constexpr int16_t desc_fg = 15, desc_bg = 0;
+}  // namespace initial
+
+}  // namespace
+
+int16_t menu_fg = initial::fg, menu_bg = initial::bg;
+int16_t menu_hi_fg = initial::hi_fg, menu_hi_bg = initial::hi_bg;
+int16_t menu_desc_row = initial::desc_row, menu_desc_col = initial::desc_col, menu_desc_width = initial::desc_width;
+int16_t menu_desc_fg = initial::desc_fg, menu_desc_bg = initial::desc_bg;
+
+void menu_reset() {
+    menu_fg = initial::fg, menu_bg = initial::bg;
+    menu_hi_fg = initial::hi_fg, menu_hi_bg = initial::hi_bg;
+    menu_desc_row = initial::desc_row, menu_desc_col = initial::desc_col, menu_desc_width = initial::desc_width;
+    menu_desc_fg = initial::desc_fg, menu_desc_bg = initial::desc_bg;
+}
 
 namespace {
 

@@ -9,6 +9,12 @@ isr prev_video_vector = nullptr;
 uint8_t cur_attr = 0;
 uint8_t colour_flag = 0;
 
+void scr_reset() {
+    prev_video_vector = nullptr;
+    cur_attr = 0;
+    colour_flag = 0;
+}
+
 namespace {
 
 regs video(uint8_t function) {

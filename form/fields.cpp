@@ -12,3 +12,15 @@ int16_t field_ok = 0;
 int16_t field_changed = 0;
 
 int16_t insert_mode = 0;
+
+void form_reset() {
+    cur_form = nullptr;
+    cur_field = 0;
+    field_data = nullptr;
+    field_pic = nullptr;
+    field_row = field_col = 0;
+    field_fg = field_bg = 0;
+    field_ok = 0;
+    field_changed = 0;
+    insert_mode = 0;
+}

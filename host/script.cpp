@@ -2,6 +2,8 @@
 // own (ucontext); waiting for a key with nothing typed swaps back to the test.
 #include <qox1/script.h>
 
+#include <qox1/qox1.h>
+
 #include <ucontext.h>
 
 #include <array>
@@ -137,6 +139,7 @@ void script_power_on(const script_setup &setup) {
     h.terminate = host_terminate;
     h.poll = paste_top_up;
     pc_power_on(setup.mode, h);
+    qox1_reset();
 }
 
 void script_start_raw(void (*fn)(void *), void *ctx) {

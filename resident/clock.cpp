@@ -6,6 +6,8 @@
 // instance and to video memory.
 clock_data clock_state;
 
+void clock_reset() { clock_state = clock_data{}; }
+
 namespace {
 
 void put_two(char *at, int value) {

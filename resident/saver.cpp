@@ -7,6 +7,8 @@
 // instance and to video memory.
 saver_data saver_state;
 
+void saver_reset() { saver_state = saver_data{}; }
+
 namespace {
 
 constexpr int cells = 2000;

@@ -25,7 +25,6 @@ protected:
         ASSERT_NE(mkdtemp(name), nullptr);
         dir = name;
         std::filesystem::current_path(dir);
-        cur_form = nullptr;
         numeric_rec = {};
         character_rec = {};
     }

@@ -28,6 +28,9 @@ extern int16_t field_changed;
 // 0 overwrite, 1 insert; kept from one edit to the next.
 extern int16_t insert_mode;
 
+// All of the above back to 0 and null: no form, overwrite mode.
+void form_reset();
+
 // ---- picture editor -------------------------------------------------------------
 int pic_literal(int c);
 int pic_accept(int c, int p);

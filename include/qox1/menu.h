@@ -17,6 +17,9 @@ extern int16_t menu_fg, menu_bg;
 extern int16_t menu_hi_fg, menu_hi_bg;
 extern int16_t menu_desc_row, menu_desc_col, menu_desc_width;
 extern int16_t menu_desc_fg, menu_desc_bg;
+// The look back to its initial values: white on black, black on white for
+// the current item, descriptions white on black across row 25.
+void menu_reset();
 
 // Index of the chosen item, or -1 for Esc.
 int menu_select(const menu_item *const *items, key_hook *const *hooks);

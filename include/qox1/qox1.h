@@ -5,6 +5,17 @@
 #include <qox1/console.h>
 #include <qox1/date.h>
 #include <qox1/form.h>
+#include <qox1/keys.h>
 #include <qox1/menu.h>
 #include <qox1/resident.h>
 #include <qox1/window.h>
+
+// Every piece of library state back to its initial value, as a program
+// starts. For a machine just powered on: no hook is taken out of a vector.
+inline void qox1_reset() {
+    scr_reset();
+    menu_reset();
+    form_reset();
+    saver_reset();
+    clock_reset();
+}

@@ -8,7 +8,7 @@
 
 // ---- screen blanker -------------------------------------------------------------
 // Its handlers share nothing with the program but video memory; the state
-// is declared here only so that a fresh program (or test) can start from it.
+// is declared here only so that it can be inspected and reset.
 struct saver_data {
     isr saver_prev_timer = nullptr;     // 1Ch as found at installation
     isr saver_prev_keyboard = nullptr;  // 09h as found at installation
@@ -20,6 +20,8 @@ struct saver_data {
     uint8_t saver_installed = 0;
 };
 extern saver_data saver_state;
+// Forgets any installation, vectors untouched: for a machine just powered on.
+void saver_reset();
 
 void saver_install(int16_t n);  // blanks after 2 x n ticks without a key
 void saver_remove();
@@ -38,6 +40,8 @@ struct clock_data {
     uint8_t clock_installed = 0;
 };
 extern clock_data clock_state;
+// Forgets any installation, vectors untouched: for a machine just powered on.
+void clock_reset();
 
 void clock_install(int16_t row, int16_t col, int16_t fg, int16_t bg);
 void clock_remove();

@@ -6,8 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
+#include <utility>
 
+#include <qox1/keys.h>
 #include <qox1/pc.h>
 
 struct script_setup {
@@ -15,15 +20,32 @@ struct script_setup {
     pc_datetime now{1990, 3, 7, 3, 14, 5, 9, 0};
 };
 
-// Powers on a fresh machine. Any program still suspended is abandoned.
+// Powers on a fresh machine and resets the library (qox1_reset). Any
+// program still suspended is abandoned.
 void script_power_on(const script_setup &setup = {});
 
 // Starts `fn` on the program stack and runs it until it waits for a key
-// that has not been typed, or returns.
+// that has not been typed, or returns. `ctx` must outlive the program.
 void script_start_raw(void (*fn)(void *), void *ctx);
+// The same for any callable. A named one runs where it is and must outlive
+// the program; a temporary (a lambda written in the call) is moved into the
+// host's keeping until the next start of the same kind of callable.
 template <class F>
-void script_start(F &fn) {
-    script_start_raw([](void *p) { (*static_cast<F *>(p))(); }, &fn);
+void script_start(F &&fn) {
+    if constexpr (std::is_lvalue_reference_v<F>) {
+        using T = std::remove_reference_t<F>;
+        void *at = const_cast<void *>(static_cast<const void *>(std::addressof(fn)));
+        script_start_raw([](void *p) { (*static_cast<T *>(p))(); }, at);
+    } else {
+        using T = std::remove_cv_t<F>;
+        // The program may outlive the call by many script_run()s. A program
+        // of this kind started before is abandoned now: its callable goes.
+        alignas(T) static unsigned char room[sizeof(T)];
+        static T *kept = nullptr;
+        if (kept) kept->~T();
+        kept = ::new (static_cast<void *>(room)) T(std::move(fn));
+        script_start_raw([](void *p) { (*static_cast<T *>(p))(); }, kept);
+    }
 }
 void script_start(void (*fn)());
 
@@ -36,7 +58,8 @@ int script_terminated();
 
 // Typing. Keys go to the program one at a time, each when the program waits
 // for input, as a person types after seeing the screen. Each key is a press
-// and a release. script_key takes a key code: a character, or 0F00h | scan.
+// and a release. script_key takes a key code (<qox1/keys.h>): a character,
+// or KEY_EXT | scan code.
 void script_type(const char *text);
 void script_key(uint16_t code);
 // Pasting: all events go straight into the machine's keyboard queue, to be
