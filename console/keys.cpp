@@ -16,7 +16,7 @@ int key_get() {
     if (dos_call(0x0B) == 0) return 0;
     uint8_t c = dos_call(0x07);
     if (c != 0) return c;
-    return 0x0F00 | dos_call(0x07);  // an extended key: 0, then its scan code
+    return KEY_EXT | dos_call(0x07);  // an extended key: 0, then its scan code
 }
 
 void key_flush() {

@@ -80,7 +80,7 @@ int menu_select(const menu_item *const *items, key_hook *const *hooks) {
             break;
         default:
             if (hooks && hook_dispatch(key, hooks)) break;
-            if (key >= 0x0F00) break;
+            if (key >= KEY_EXT) break;
             int c = key;
             if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
             for (int i = 0; items[i]; ++i) {

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include <qox1/keys.h>
+
 namespace {
 
 // Scan codes of the US layout, by unshifted character.
@@ -38,7 +40,7 @@ constexpr std::array<uint8_t, 128> scan_table = [] {
 uint8_t scan_of_char(uint8_t ch) { return ch < 128 ? scan_table[ch] : 0; }
 
 void key_code_event(uint16_t code, uint8_t &scan, uint8_t &ch) {
-    if (code >= 0x0F00) {
+    if (code >= KEY_EXT) {
         scan = uint8_t(code);
         ch = 0;
     } else {

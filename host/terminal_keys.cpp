@@ -3,46 +3,45 @@
 
 #include <cstring>
 
+#include <qox1/keys.h>
+
 #include "host/keyboard.h"
 #include "host/terminal_cp437.h"
 
 namespace {
 
 constexpr uint8_t esc = 0x1B;
-constexpr uint16_t ext = 0x0F00;
-constexpr uint16_t key_bs = 8, key_ctrl_bs = 127, key_esc = 27;
 
 // The keys that come as escape sequences, and what the PC keyboard gives
 // for each with no shift key, with Shift, Ctrl and Alt.
 enum base : uint8_t { up, down, left, right, home, end, pgup, pgdn, ins, del, centre, f1 };
 struct pc_codes {
-    uint8_t plain, shift, ctrl, alt;
+    uint16_t plain, shift, ctrl, alt;
 };
 constexpr pc_codes pc_table[] = {
-    {0x48, 0x48, 0x8D, 0x98},
-    {0x50, 0x50, 0x91, 0xA0},
-    {0x4B, 0x4B, 0x73, 0x9B},
-    {0x4D, 0x4D, 0x74, 0x9D},
-    {0x47, 0x47, 0x77, 0x97},
-    {0x4F, 0x4F, 0x75, 0x9F},
-    {0x49, 0x49, 0x84, 0x99},
-    {0x51, 0x51, 0x76, 0xA1},
-    {0x52, 0x52, 0x92, 0xA2},
-    {0x53, 0x53, 0x93, 0xA3},
-    {0x4C, 0x4C, 0x8F, 0x00},
-    // F1-F12
-    {0x3B, 0x54, 0x5E, 0x68},
-    {0x3C, 0x55, 0x5F, 0x69},
-    {0x3D, 0x56, 0x60, 0x6A},
-    {0x3E, 0x57, 0x61, 0x6B},
-    {0x3F, 0x58, 0x62, 0x6C},
-    {0x40, 0x59, 0x63, 0x6D},
-    {0x41, 0x5A, 0x64, 0x6E},
-    {0x42, 0x5B, 0x65, 0x6F},
-    {0x43, 0x5C, 0x66, 0x70},
-    {0x44, 0x5D, 0x67, 0x71},
-    {0x85, 0x87, 0x89, 0x8B},
-    {0x86, 0x88, 0x8A, 0x8C},
+    {KEY_UP, KEY_UP, KEY_CTRL_UP, KEY_ALT_UP},
+    {KEY_DOWN, KEY_DOWN, KEY_CTRL_DOWN, KEY_ALT_DOWN},
+    {KEY_LEFT, KEY_LEFT, KEY_CTRL_LEFT, KEY_ALT_LEFT},
+    {KEY_RIGHT, KEY_RIGHT, KEY_CTRL_RIGHT, KEY_ALT_RIGHT},
+    {KEY_HOME, KEY_HOME, KEY_CTRL_HOME, KEY_ALT_HOME},
+    {KEY_END, KEY_END, KEY_CTRL_END, KEY_ALT_END},
+    {KEY_PGUP, KEY_PGUP, KEY_CTRL_PGUP, KEY_ALT_PGUP},
+    {KEY_PGDN, KEY_PGDN, KEY_CTRL_PGDN, KEY_ALT_PGDN},
+    {KEY_INS, KEY_INS, KEY_CTRL_INS, KEY_ALT_INS},
+    {KEY_DEL, KEY_DEL, KEY_CTRL_DEL, KEY_ALT_DEL},
+    {KEY_PAD5, KEY_PAD5, KEY_CTRL_PAD5, 0},
+    {KEY_F1, KEY_SHIFT_F1, KEY_CTRL_F1, KEY_ALT_F1},
+    {KEY_F2, KEY_SHIFT_F2, KEY_CTRL_F2, KEY_ALT_F2},
+    {KEY_F3, KEY_SHIFT_F3, KEY_CTRL_F3, KEY_ALT_F3},
+    {KEY_F4, KEY_SHIFT_F4, KEY_CTRL_F4, KEY_ALT_F4},
+    {KEY_F5, KEY_SHIFT_F5, KEY_CTRL_F5, KEY_ALT_F5},
+    {KEY_F6, KEY_SHIFT_F6, KEY_CTRL_F6, KEY_ALT_F6},
+    {KEY_F7, KEY_SHIFT_F7, KEY_CTRL_F7, KEY_ALT_F7},
+    {KEY_F8, KEY_SHIFT_F8, KEY_CTRL_F8, KEY_ALT_F8},
+    {KEY_F9, KEY_SHIFT_F9, KEY_CTRL_F9, KEY_ALT_F9},
+    {KEY_F10, KEY_SHIFT_F10, KEY_CTRL_F10, KEY_ALT_F10},
+    {KEY_F11, KEY_SHIFT_F11, KEY_CTRL_F11, KEY_ALT_F11},
+    {KEY_F12, KEY_SHIFT_F12, KEY_CTRL_F12, KEY_ALT_F12},
 };
 constexpr int n_keys = int(sizeof pc_table / sizeof pc_table[0]);
 
@@ -52,11 +51,7 @@ constexpr int mod_shift = 1, mod_alt = 2, mod_ctrl = 4, mod_meta = 8;
 uint16_t pc_key(int k, int mods) {
     if (k < 0 || k >= n_keys) return 0;
     const pc_codes &c = pc_table[k];
-    uint8_t scan = (mods & (mod_alt | mod_meta)) ? c.alt
-                   : (mods & mod_ctrl)           ? c.ctrl
-                   : (mods & mod_shift)          ? c.shift
-                                                 : c.plain;
-    return scan ? uint16_t(ext | scan) : 0;
+    return (mods & (mod_alt | mod_meta)) ? c.alt : (mods & mod_ctrl) ? c.ctrl : (mods & mod_shift) ? c.shift : c.plain;
 }
 
 // The key of a final letter shared by CSI and SS3: arrows, Home, End, the
@@ -156,7 +151,7 @@ uint16_t decode_csi(const params &p, uint8_t final) {
         return m < 0 ? 0 : pc_key(letter_key(final), m);
     }
     case 'Z':  // back tab
-        return p.n == 0 ? uint16_t(ext | 0x0F) : 0;
+        return p.n == 0 ? KEY_SHIFT_TAB : 0;
     case 'a':
     case 'b':
     case 'c':
@@ -192,8 +187,8 @@ uint16_t decode_ss3(const params &p, uint8_t final) {
     // The keypad in application mode types its characters.
     if (final >= 'p' && final <= 'y') return uint16_t('0' + final - 'p');
     switch (final) {
-    case 'M': return 13;
-    case 'I': return 9;
+    case 'M': return KEY_ENTER;
+    case 'I': return KEY_TAB;
     case 'X': return '=';
     case 'j': return '*';
     case 'k': return '+';
@@ -221,6 +216,18 @@ bool whole_sequence(const uint8_t *s, size_t len) {
 }
 
 }  // namespace
+
+const terminfo_key terminfo_keys[] = {
+    {"kf1", KEY_F1},         {"kf2", KEY_F2},          {"kf3", KEY_F3},
+    {"kf4", KEY_F4},         {"kf5", KEY_F5},          {"kf6", KEY_F6},
+    {"kf7", KEY_F7},         {"kf8", KEY_F8},          {"kf9", KEY_F9},
+    {"kf10", KEY_F10},       {"kf11", KEY_F11},        {"kf12", KEY_F12},
+    {"khome", KEY_HOME},     {"kcuu1", KEY_UP},        {"kpp", KEY_PGUP},
+    {"kcub1", KEY_LEFT},     {"kcuf1", KEY_RIGHT},     {"kend", KEY_END},
+    {"kcud1", KEY_DOWN},     {"knp", KEY_PGDN},        {"kich1", KEY_INS},
+    {"kdch1", KEY_DEL},      {"kLFT5", KEY_CTRL_LEFT}, {"kRIT5", KEY_CTRL_RIGHT},
+    {"kcbt", KEY_SHIFT_TAB}, {"kent", KEY_ENTER},      {nullptr, 0},
+};
 
 key_decoder::key_decoder() {
     for (int i = 0; i < 128; ++i)
@@ -274,23 +281,23 @@ bool key_decoder::push(uint8_t b) {
 }
 
 uint16_t key_decoder::plain_key(uint8_t b) const {
-    if (b == backspace_) return key_bs;
-    if (b == 0x08 || b == 0x7F) return key_ctrl_bs;
-    if (b == 0) return ext | 0x03;  // Ctrl+2 (Ctrl+@)
+    if (b == backspace_) return KEY_BS;
+    if (b == 0x08 || b == 0x7F) return KEY_CTRL_BS;
+    if (b == 0) return KEY_CTRL_2;
     return b;
 }
 
 // Esc then a byte within the escape delay: the terminal's way of sending
 // Alt with a key. The PC gives Alt + key as the key's scan code alone.
 uint16_t key_decoder::alt_key(uint8_t b) const {
-    if (b == backspace_ || b == 0x08 || b == 0x7F) return ext | 0x0E;
-    if (b == 13) return ext | 0x1C;
-    if (b == 9) return ext | 0xA5;
+    if (b == backspace_ || b == 0x08 || b == 0x7F) return KEY_ALT_BS;
+    if (b == 13) return KEY_ALT_ENTER;
+    if (b == 9) return KEY_ALT_TAB;
     if (b == ' ') return ' ';
     if (b <= ' ' || b >= 0x7F) return 0;
     uint8_t scan = scan_of_char(b);
-    if (scan >= 0x02 && scan <= 0x0D) return uint16_t(ext | (scan + 0x76));  // the digit row
-    return scan ? uint16_t(ext | scan) : 0;
+    if (scan >= 0x02 && scan <= 0x0D) return uint16_t(KEY_ALT_1 + (scan - 0x02));  // the digit row
+    return scan ? key_ext(scan) : 0;
 }
 
 // A byte with nothing pending.
@@ -408,7 +415,7 @@ void key_decoder::feed(uint8_t b) {
             string_len_ = 0;
             last_ = 0;
         } else if (b == esc) {
-            emit(key_esc);  // Esc, Esc: the first one stands alone
+            emit(KEY_ESC);  // Esc, Esc: the first one stands alone
         } else if (b >= 0x80) {
             restart(b);
         } else {
@@ -489,14 +496,14 @@ void key_decoder::feed(uint8_t b) {
 }
 
 void key_decoder::timeout() {
-    if (state_ == state::esc) emit(key_esc);
+    if (state_ == state::esc) emit(KEY_ESC);
     // Alt+[, Alt+O, Alt+] and the like are the openings of sequences and
     // strings that never came.
     bool opening = (state_ == state::csi || state_ == state::ss3)             ? seq_len_ == 2
                    : (state_ == state::string || state_ == state::string_esc) ? string_len_ == 0
                                                                               : false;
     if (opening && !c1_) emit(alt_key(seq_[1]));
-    if (state_ == state::string_esc && string_len_ == 0 && !c1_) emit(key_esc);
+    if (state_ == state::string_esc && string_len_ == 0 && !c1_) emit(KEY_ESC);
     state_ = state::ground;
     seq_len_ = 0;
 }

@@ -14,6 +14,14 @@
 #include <cstddef>
 #include <cstdint>
 
+// A key that a terminal's description (terminfo) may name, by capability.
+// The list ends with a null capability.
+struct terminfo_key {
+    const char *cap;
+    uint16_t key;
+};
+extern const terminfo_key terminfo_keys[];
+
 class key_decoder {
 public:
     key_decoder();

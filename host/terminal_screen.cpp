@@ -13,6 +13,7 @@
 
 #include <qox1/pc.h>
 #include "host/terminal_cp437.h"
+#include "host/terminal_keys.h"
 #include "host/terminal_style.h"
 
 #include <curses.h>
@@ -351,19 +352,8 @@ const char *screen_reset_bytes(size_t &len) {
 }
 
 void screen_key_strings(void (*add)(const char *seq, uint16_t key)) {
-    static const struct {
-        const char *name;
-        uint16_t key;
-    } caps[] = {
-        {"kf1", 0x0F3B},   {"kf2", 0x0F3C},   {"kf3", 0x0F3D},   {"kf4", 0x0F3E},   {"kf5", 0x0F3F},
-        {"kf6", 0x0F40},   {"kf7", 0x0F41},   {"kf8", 0x0F42},   {"kf9", 0x0F43},   {"kf10", 0x0F44},
-        {"kf11", 0x0F85},  {"kf12", 0x0F86},  {"khome", 0x0F47}, {"kcuu1", 0x0F48}, {"kpp", 0x0F49},
-        {"kcub1", 0x0F4B}, {"kcuf1", 0x0F4D}, {"kend", 0x0F4F},  {"kcud1", 0x0F50}, {"knp", 0x0F51},
-        {"kich1", 0x0F52}, {"kdch1", 0x0F53}, {"kLFT5", 0x0F73}, {"kRIT5", 0x0F74}, {"kcbt", 0x0F0F},
-        {"kent", 13},
-    };
-    for (const auto &c : caps)
-        if (const char *s = cap(c.name)) add(s, c.key);
+    for (const terminfo_key *k = terminfo_keys; k->cap; ++k)
+        if (const char *s = cap(k->cap)) add(s, k->key);
 }
 
 uint8_t screen_backspace_byte() {

@@ -71,7 +71,7 @@ bool ending(int key) {
 uint16_t random_key(std::mt19937 &rng) {
     static const uint16_t specials[] = {
         KEY_ENTER,     KEY_ESC,        KEY_HOME, KEY_END, KEY_PGUP, KEY_PGDN,    KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT,
-        KEY_CTRL_LEFT, KEY_CTRL_RIGHT, KEY_INS,  KEY_DEL, KEY_BS,   KEY_CTRL_BS, KEY_F1, 0x0F3D,   9,        1,
+        KEY_CTRL_LEFT, KEY_CTRL_RIGHT, KEY_INS,  KEY_DEL, KEY_BS,   KEY_CTRL_BS, KEY_F1, KEY_F3,   KEY_TAB,  1,
         0x80,          0xC4,           0xFF,
     };
     static const char numeric[] = "0123456789+-. ";

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <qox1/console.h>
+#include <qox1/keys.h>
 #include "host/terminal_keys.h"
 
 namespace {
@@ -72,29 +72,41 @@ const key_case key_cases[] = {
     {"f2 vt220", "\x1b[12~", {KEY_F2}},
     {"f1 linux", "\x1b[[A", {KEY_F1}},
     {"f2 linux", "\x1b[[B", {KEY_F2}},
-    {"f3", "\x1b[13~", {0x0F3D}},
-    {"f5", "\x1b[15~", {0x0F3F}},
-    {"f6", "\x1b[17~", {0x0F40}},
-    {"f10", "\x1b[21~", {0x0F44}},
-    {"f12", "\x1b[24~", {0x0F86}},
+    {"f3", "\x1b[13~", {KEY_F3}},
+    {"f5", "\x1b[15~", {KEY_F5}},
+    {"f6", "\x1b[17~", {KEY_F6}},
+    {"f10", "\x1b[21~", {KEY_F10}},
+    {"f12", "\x1b[24~", {KEY_F12}},
     // Modifiers, xterm style (tmux sends the same)
     {"ctrl left", "\x1b[1;5D", {KEY_CTRL_LEFT}},
     {"ctrl right", "\x1b[1;5C", {KEY_CTRL_RIGHT}},
-    {"ctrl home", "\x1b[1;5H", {0x0F77}},
-    {"ctrl page up", "\x1b[5;5~", {0x0F84}},
+    {"ctrl home", "\x1b[1;5H", {KEY_CTRL_HOME}},
+    {"ctrl page up", "\x1b[5;5~", {KEY_CTRL_PGUP}},
     {"shift left is left", "\x1b[1;2D", {KEY_LEFT}},
     {"shift ctrl right", "\x1b[1;6C", {KEY_CTRL_RIGHT}},
-    {"alt left", "\x1b[1;3D", {0x0F9B}},
-    {"shift f1", "\x1b[1;2P", {0x0F54}},
-    {"ctrl f2", "\x1b[12;5~", {0x0F5F}},
+    {"alt left", "\x1b[1;3D", {KEY_ALT_LEFT}},
+    {"shift f1", "\x1b[1;2P", {KEY_SHIFT_F1}},
+    {"ctrl f2", "\x1b[12;5~", {KEY_CTRL_F2}},
+    {"alt f4", "\x1b[1;3S", {KEY_ALT_F4}},
+    {"shift f11", "\x1b[23;2~", {KEY_SHIFT_F11}},
+    {"ctrl f12", "\x1b[24;5~", {KEY_CTRL_F12}},
+    {"meta f12 is alt", "\x1b[24;9~", {KEY_ALT_F12}},
+    {"ctrl insert", "\x1b[2;5~", {KEY_CTRL_INS}},
+    {"alt delete", "\x1b[3;3~", {KEY_ALT_DEL}},
+    {"alt page down", "\x1b[6;3~", {KEY_ALT_PGDN}},
+    {"ctrl end", "\x1b[1;5F", {KEY_CTRL_END}},
+    {"alt up", "\x1b[1;3A", {KEY_ALT_UP}},
+    {"keypad 5", "\x1b[E", {KEY_PAD5}},
+    {"ctrl keypad 5", "\x1b[1;5E", {KEY_CTRL_PAD5}},
+    {"alt keypad 5 is no key", "\x1b[1;3E", {}},
     {"old xterm ctrl left", "\x1bO5D", {KEY_CTRL_LEFT}},
     // rxvt's own forms
     {"rxvt ctrl left", "\x1bOd", {KEY_CTRL_LEFT}},
     {"rxvt ctrl right", "\x1bOc", {KEY_CTRL_RIGHT}},
     {"rxvt shift left", "\x1b[d", {KEY_LEFT}},
-    {"rxvt ctrl delete", "\x1b[3^", {0x0F93}},
+    {"rxvt ctrl delete", "\x1b[3^", {KEY_CTRL_DEL}},
     {"rxvt shift insert", "\x1b[2$", {KEY_INS}},
-    {"back tab", "\x1b[Z", {0x0F0F}},
+    {"back tab", "\x1b[Z", {KEY_SHIFT_TAB}},
     // Keypad in application mode
     {"keypad enter", "\x1bOM", {KEY_ENTER}},
     {"keypad 7", "\x1bOw", {'7'}},
@@ -103,25 +115,27 @@ const key_case key_cases[] = {
     {"terminal backspace", "\x7f", {KEY_BS}},
     {"other backspace byte", "\x08", {KEY_CTRL_BS}},
     {"enter", "\r", {KEY_ENTER}},
-    {"tab", "\t", {9}},
+    {"tab", "\t", {KEY_TAB}},
     {"ctrl c is a character", "\x03", {3}},
     {"ctrl z is a character", "\x1a", {26}},
-    {"ctrl @", std::string(1, '\0'), {0x0F03}},
+    {"ctrl @", std::string(1, '\0'), {KEY_CTRL_2}},
     {"letters", "aZ9", {'a', 'Z', '9'}},
     // Esc alone, and Alt as Esc + key
     {"lone esc", "\x1b", {KEY_ESC}},
     {"esc esc", "\x1b\x1b", {KEY_ESC, KEY_ESC}},
-    {"alt x", "\x1bx", {0x0F2D}},
-    {"alt X", "\x1bX", {0x0F2D}},
+    {"alt x", "\x1bx", {KEY_ALT_X}},
+    {"alt X", "\x1bX", {KEY_ALT_X}},
     {"alt 1",
      "\x1b"
      "1",
-     {0x0F78}},
-    {"alt =", "\x1b=", {0x0F83}},
-    {"alt !", "\x1b!", {0x0F78}},
-    {"alt backspace", "\x1b\x7f", {0x0F0E}},
-    {"alt [", "\x1b[", {0x0F1A}},
-    {"alt O", "\x1bO", {0x0F18}},
+     {KEY_ALT_1}},
+    {"alt =", "\x1b=", {KEY_ALT_EQUALS}},
+    {"alt !", "\x1b!", {KEY_ALT_1}},
+    {"alt backspace", "\x1b\x7f", {KEY_ALT_BS}},
+    {"alt enter", "\x1b\r", {KEY_ALT_ENTER}},
+    {"alt tab", "\x1b\t", {KEY_ALT_TAB}},
+    {"alt [", "\x1b[", {KEY_ALT_LBRACKET}},
+    {"alt O", "\x1bO", {KEY_ALT_O}},
     // UTF-8 characters that code page 437 has, and those it has not
     {"e acute", "\xc3\xa9", {0x82}},
     {"one half", "\xc2\xbd", {0xAB}},
@@ -158,10 +172,10 @@ const key_case key_cases[] = {
     {"long string", "\x1b]52;c;" + std::string(3000, 'Q') + "\x07z", {'z'}},
     {"string cancelled by can", "\x1b]2;abc\x18x", {'x'}},
     {"unterminated string, then a key", "\x1b]2;abc\x1b[A", {KEY_UP}},
-    {"alt ]", "\x1b]", {0x0F1B}},
-    {"alt p", "\x1bP", {0x0F19}},
-    {"alt p twice", "\x1bP\x1bP", {0x0F19, 0x0F19}},
-    {"alt p, then esc", "\x1bP\x1b", {0x0F19, KEY_ESC}},
+    {"alt ]", "\x1b]", {KEY_ALT_RBRACKET}},
+    {"alt p", "\x1bP", {KEY_ALT_P}},
+    {"alt p twice", "\x1bP\x1bP", {KEY_ALT_P, KEY_ALT_P}},
+    {"alt p, then esc", "\x1bP\x1b", {KEY_ALT_P, KEY_ESC}},
     {"empty string", "\x1bP\x1b\\", {}},
     // C1 codes (UTF-8) for the Esc forms
     {"c1 csi",
@@ -189,9 +203,32 @@ TEST(TerminalKeys, DecodesTerminalSequences) {
         EXPECT_EQ(decode({c.bytes}), c.want) << c.what;
 }
 
+// Alt with a key that types a character: the name of every such key.
+TEST(TerminalKeys, AltWithEachTypingKeyGivesItsNamedKey) {
+    const struct {
+        char c;
+        uint16_t key;
+    } alts[] = {
+        {'q', KEY_ALT_Q},         {'w', KEY_ALT_W},      {'e', KEY_ALT_E},         {'r', KEY_ALT_R},
+        {'t', KEY_ALT_T},         {'y', KEY_ALT_Y},      {'u', KEY_ALT_U},         {'i', KEY_ALT_I},
+        {'o', KEY_ALT_O},         {'p', KEY_ALT_P},      {'a', KEY_ALT_A},         {'s', KEY_ALT_S},
+        {'d', KEY_ALT_D},         {'f', KEY_ALT_F},      {'g', KEY_ALT_G},         {'h', KEY_ALT_H},
+        {'j', KEY_ALT_J},         {'k', KEY_ALT_K},      {'l', KEY_ALT_L},         {'z', KEY_ALT_Z},
+        {'x', KEY_ALT_X},         {'c', KEY_ALT_C},      {'v', KEY_ALT_V},         {'b', KEY_ALT_B},
+        {'n', KEY_ALT_N},         {'m', KEY_ALT_M},      {'1', KEY_ALT_1},         {'2', KEY_ALT_2},
+        {'3', KEY_ALT_3},         {'4', KEY_ALT_4},      {'5', KEY_ALT_5},         {'6', KEY_ALT_6},
+        {'7', KEY_ALT_7},         {'8', KEY_ALT_8},      {'9', KEY_ALT_9},         {'0', KEY_ALT_0},
+        {'-', KEY_ALT_MINUS},     {'=', KEY_ALT_EQUALS}, {'[', KEY_ALT_LBRACKET},  {']', KEY_ALT_RBRACKET},
+        {';', KEY_ALT_SEMICOLON}, {'\'', KEY_ALT_QUOTE}, {'`', KEY_ALT_BACKQUOTE}, {'\\', KEY_ALT_BACKSLASH},
+        {',', KEY_ALT_COMMA},     {'.', KEY_ALT_PERIOD}, {'/', KEY_ALT_SLASH},
+    };
+    for (auto a : alts)
+        EXPECT_EQ(decode({std::string("\x1b") + a.c}), keys{a.key}) << "Alt+" << a.c;
+}
+
 TEST(TerminalKeys, EscapeDelaySeparatesEscFromAlt) {
     EXPECT_EQ(decode({"\x1b", "x"}), (keys{KEY_ESC, 'x'})) << "Esc, a pause, then x";
-    EXPECT_EQ(decode({"\x1bx"}), (keys{0x0F2D})) << "Esc and x together are Alt+X";
+    EXPECT_EQ(decode({"\x1bx"}), (keys{KEY_ALT_X})) << "Esc and x together are Alt+X";
     EXPECT_EQ(decode({"\x1b[1;", "a"}), (keys{'a'})) << "a sequence cut short is dropped";
     EXPECT_EQ(decode({"\x1b", "\x1b[B"}), (keys{KEY_ESC, KEY_DOWN}));
 
@@ -265,7 +302,7 @@ TEST(TerminalKeys, SingleByteLocaleUsesItsByteMap) {
 // ---- streams ------------------------------------------------------------------
 
 // Every key a PC keyboard gives: a character, or an extended scan code.
-bool is_pc_key(uint16_t k) { return (k >= 1 && k <= 255) || (k >= 0x0F01 && k <= 0x0FA5); }
+bool is_pc_key(uint16_t k) { return (k >= 1 && k <= 255) || (k > KEY_EXT && k <= KEY_ALT_TAB); }
 
 long count_typed(const std::string &fed, char c) {
     static const std::string keypad_chars = "0123456789*+,-./=", keypad_finals = "pqrstuvwxyjklmnoX";
