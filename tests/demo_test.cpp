@@ -1,4 +1,5 @@
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstring>
@@ -327,20 +328,20 @@ TEST_F(numeric_screen, a_write_that_fails_part_way_keeps_the_old_file) {
     write_file("QOXNDEMO.DAT", old);
     script_start(numeric_demo);
     script_key(KEY_ESC);
-    // Files may grow to 20 bytes only: the write of 48 fails as on a full disk.
+    // Files may grow to 20 bytes only: the write of 48 fails as on a full
+    // disk, and the signal that a size limit raises must not end the program.
     struct rlimit saved;
     getrlimit(RLIMIT_FSIZE, &saved);
     struct rlimit small = saved;
     small.rlim_cur = 20;
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
     setrlimit(RLIMIT_FSIZE, &small);
     script_type("S");
     script_run();
     setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, old_handler);
     EXPECT_EQ(message(), "Write error, press any key...");
     EXPECT_EQ(file_bytes("QOXNDEMO.DAT"), old);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+    EXPECT_EQ(std::signal(SIGXFSZ, SIG_DFL), SIG_DFL);  // given back as it was
 }
 
 TEST_F(numeric_screen, a_saved_file_has_ordinary_permissions) {
@@ -352,6 +353,97 @@ TEST_F(numeric_screen, a_saved_file_has_ordinary_permissions) {
     umask(mask);
     auto perms = std::filesystem::status("QOXNDEMO.DAT").permissions();
     EXPECT_EQ(perms, std::filesystem::perms(0644));
+}
+
+// ---- a save keeps what the user set on the file ----------------------------------
+
+struct saved_over : demo_test {
+    void save() {
+        script_start(character_demo);
+        field("ada");
+        script_key(KEY_ESC);
+        script_type("S");
+        script_run();
+        EXPECT_EQ(message(), "Please enter above data...");
+    }
+    static bool holds_ada(const char *name) {
+        auto bytes = file_bytes(name);
+        return bytes.size() == 147 && std::string(bytes.begin(), bytes.begin() + 3) == "ADA";
+    }
+    // Nothing but the names the test made: no temporary left anywhere.
+    size_t entries(const std::filesystem::path &in) {
+        return size_t(std::distance(std::filesystem::recursive_directory_iterator(in), {}));
+    }
+};
+
+TEST_F(saved_over, the_mode_owner_and_group_are_kept) {
+    write_file("QOXCDEMO.DAT", std::vector<uint8_t>(147, 0));
+    ASSERT_EQ(chmod("QOXCDEMO.DAT", 0600), 0);
+    // Only a privileged process can give a file away; otherwise the file is
+    // already this process's own.
+    bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown("QOXCDEMO.DAT", 65534, 65534), 0);
+    }
+    save();
+    struct stat st;
+    ASSERT_EQ(stat("QOXCDEMO.DAT", &st), 0);
+    EXPECT_TRUE(holds_ada("QOXCDEMO.DAT"));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, root ? 65534u : geteuid());
+    EXPECT_EQ(st.st_gid, root ? 65534u : getegid());
+    EXPECT_EQ(entries(dir), 1u);
+}
+
+TEST_F(saved_over, every_hard_link_sees_the_new_record) {
+    std::vector<uint8_t> longer(300, 'Z');  // also cut to one record
+    write_file("QOXCDEMO.DAT", longer);
+    ASSERT_EQ(link("QOXCDEMO.DAT", "copy.dat"), 0);
+    save();
+    EXPECT_TRUE(holds_ada("QOXCDEMO.DAT"));
+    EXPECT_TRUE(holds_ada("copy.dat"));
+    struct stat st;
+    ASSERT_EQ(stat("copy.dat", &st), 0);
+    EXPECT_EQ(st.st_nlink, 2u);
+    EXPECT_EQ(entries(dir), 2u);
+}
+
+TEST_F(saved_over, a_symbolic_link_is_written_through) {
+    struct {
+        const char *link_to;  // what the link says; "data/real.dat" is the file
+        bool exists;
+    } cases[] = {
+        {"data/real.dat", true},
+        {"chain", true},                   // a link to a link
+        {"data/../data/real.dat", false},  // a target not yet there is created
+    };
+    for (auto &k : cases) {
+        std::filesystem::remove_all("data");
+        std::filesystem::remove("chain");
+        std::filesystem::remove("QOXCDEMO.DAT");
+        std::filesystem::create_directory("data");
+        if (k.exists) write_file("data/real.dat", std::vector<uint8_t>(147, 0));
+        ASSERT_EQ(symlink("data/real.dat", "chain"), 0);
+        ASSERT_EQ(symlink(k.link_to, "QOXCDEMO.DAT"), 0);
+        save();
+        EXPECT_TRUE(std::filesystem::is_symlink("QOXCDEMO.DAT")) << k.link_to;
+        EXPECT_TRUE(holds_ada("data/real.dat")) << k.link_to;
+        EXPECT_EQ(entries(dir), 4u) << k.link_to;  // the two links, the folder and the file
+        script_key(KEY_ESC);
+        script_type("Q");
+        script_run();
+    }
+}
+
+TEST_F(saved_over, a_loop_of_links_is_not_a_file) {
+    ASSERT_EQ(symlink("b", "QOXCDEMO.DAT"), 0);
+    ASSERT_EQ(symlink("QOXCDEMO.DAT", "b"), 0);
+    script_start(character_demo);
+    script_key(KEY_ESC);
+    script_type("S");
+    script_run();
+    EXPECT_EQ(message(), "Error opening QOXCDEMO.DAT, press any key");
+    EXPECT_EQ(entries(dir), 2u);
 }
 
 }  // namespace
