@@ -121,6 +121,7 @@ struct editor {
     // Characters right of the cursor close up onto the input positions,
     // passing over the literals.
     void remove() {
+        if (literal(i)) return;  // a final literal: nothing under the cursor
         int s = i, d = s;
         for (int j = s + 1; j < n; ++j) {
             if (literal(j)) continue;
@@ -159,8 +160,14 @@ struct editor {
             put_cursor(s);
             return;
         }
-        data[p] = char(pic_accept(data[s], pic[p]));
-        data[s] = ' ';
+        // On a final literal the cursor stands behind the text: there is
+        // nothing to move, and the literal stays.
+        if (literal(s)) {
+            data[p] = 0;
+        } else {
+            data[p] = char(pic_accept(data[s], pic[p]));
+            data[s] = ' ';
+        }
         for (int j = p; j <= s; ++j)
             draw(j);
         put_cursor(p);

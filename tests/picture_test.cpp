@@ -184,6 +184,15 @@ TEST_F(picture_test, delete_closes_up_over_literals) {
     EXPECT_EQ(pos(), 1);
     press({KEY_ENTER});
     EXPECT_EQ(bytes(), "(234)567-890~~");
+
+    // On a final literal there is nothing under the cursor to delete.
+    power_on();
+    open("999)", "123");
+    press({KEY_CTRL_RIGHT, KEY_DEL});
+    EXPECT_EQ(field(), "123)");
+    EXPECT_EQ(pos(), 3);
+    press({KEY_ENTER});
+    EXPECT_EQ(bytes(), "123)~");
 }
 
 TEST_F(picture_test, backspace_moves_the_character_under_the_cursor_left) {
@@ -215,6 +224,18 @@ TEST_F(picture_test, backspace_moves_the_character_under_the_cursor_left) {
     press({KEY_BS});
     EXPECT_EQ(pos(), 1);
     EXPECT_EQ(field(), "(124)   -    ");
+
+    // On a final literal the cursor is behind the text: the last character
+    // goes, and the literal stays in the buffer and on the screen.
+    power_on();
+    open("999)");
+    script_send("123");
+    EXPECT_EQ(pos(), 3);
+    press({KEY_BS});
+    EXPECT_EQ(field(), "12 )");
+    EXPECT_EQ(pos(), 2);
+    press({KEY_ENTER});
+    EXPECT_EQ(bytes(), "12~)~");
 }
 
 TEST_F(picture_test, ctrl_backspace_empties_the_inputs_and_keeps_the_literals) {
