@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <qox1/form.h>
+#include "form/edit_keys.h"
 #include "form/value.h"
 
 namespace {
@@ -70,8 +71,7 @@ int field_edit(void *data, const char *picture, key_hook *const *hooks) {
     if (type == value_type::none) return fail("*ERROR* Picture Format Invalid -> ", picture);
 
     // Zero opens an empty field rather than a typed-looking 0.
-    int printed = 0;
-    if (!value_is_zero(type, data)) printed = value_print(edit_text, text_size, picture, type, data);
+    if (!value_is_zero(type, data)) value_print(edit_text, text_size, picture, type, data);
 
     // The buffers hold 81 characters: a wider field cannot be edited.
     const char *f = picture + 1;
@@ -88,18 +88,17 @@ int field_edit(void *data, const char *picture, key_hook *const *hooks) {
     clear(edit_pic);
     buf_fill(edit_pic, w, '9');
 
-    // field_changed may already be 1 from an earlier edit of this field;
-    // clearing it for the call tells whether this edit used an editing key.
-    int16_t changed_before = field_changed;
-    field_changed = 0;
+    // field_changed may already be 1 from an earlier edit of this field, and
+    // key handlers are to see it so: the editor's own count of editing keys
+    // tells whether this edit used one.
+    uint32_t keys_before = pic_edit_keys;
     int key = pic_edit(edit_text, edit_pic, hooks);
-    bool edited = field_changed != 0;
-    field_changed = int16_t(changed_before | field_changed);
     if (key == 0) return 0;
 
-    // The editor saw only the first w characters of a longer text: unless
-    // the user changed them, storing them would change the number unasked.
-    if (edited || printed <= w) {
+    // A number the user did not edit stays as it was, bit for bit: its text
+    // may not read back to the same value (rounded by the precision, longer
+    // than the field, or a NaN or infinity the digits-only picture drops).
+    if (pic_edit_keys != keys_before) {
         close_up(edit_text, w, 0);
         if (p != 0) align_point(edit_text, w, p);
         value_read(edit_text, type, data);

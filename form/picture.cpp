@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include <qox1/form.h>
+#include "form/edit_keys.h"
+
+uint32_t pic_edit_keys = 0;  // only differences between two readings count
 
 int pic_literal(int c) {
     switch (c) {
@@ -68,7 +71,9 @@ struct editor {
     void put_cursor(int j) { scr_goto(row, col + j); }
     bool literal(int j) const { return pic_literal(pic[j]) != 0; }
     void changed() {
-        if (form) field_changed = 1;
+        if (!form) return;
+        field_changed = 1;
+        ++pic_edit_keys;
     }
 
     void prepare() {

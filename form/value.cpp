@@ -1,7 +1,10 @@
 #include "form/value.h"
 
+#include <sys/types.h>
+
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +39,66 @@ T finite(T v, T max) {
     return std::isinf(v) ? std::copysign(max, v) : v;
 }
 
+// What printf reads for a format: each length modifier makes it read
+// another type, whatever the type the value is stored with.
+enum class printf_reads {
+    nothing,  // no conversion: the value is not read at all
+    unsafe,   // more than one conversion, '*', or one printf cannot read
+    plain,    // int, unsigned, or double
+    l,        // long, unsigned long (double for 'f')
+    ll,       // long long ("ll", "q", "L"); long double for 'f'
+    j,
+    z,
+    t,
+};
+
+printf_reads length_of(const char *s) {
+    if (s[0] == 'h') return printf_reads::plain;  // "h" and "hh" read an int and narrow it
+    if (s[0] == 'l') return s[1] == 'l' ? printf_reads::ll : printf_reads::l;
+    if (s[0] == 'L' || s[0] == 'q') return printf_reads::ll;
+    if (s[0] == 'j') return printf_reads::j;
+    if (s[0] == 'z') return printf_reads::z;
+    if (s[0] == 't') return printf_reads::t;
+    return printf_reads::plain;
+}
+
+int length_chars(const char *s) {
+    if ((s[0] == 'h' && s[1] == 'h') || (s[0] == 'l' && s[1] == 'l')) return 2;
+    return std::strchr("hlLqjzt", s[0]) && s[0] ? 1 : 0;
+}
+
+// A format is printed only when its one conversion is the 'd', 'u' or 'f'
+// at its end, so that printf reads exactly the one value it is given.
+printf_reads printf_reading(const char *format) {
+    printf_reads reads = printf_reads::nothing;
+    for (const char *s = format; *s; ++s) {
+        if (*s != '%') continue;
+        if (s[1] == '%') {
+            ++s;
+            continue;
+        }
+        if (reads != printf_reads::nothing) return printf_reads::unsafe;
+        ++s;
+        while (*s && std::strchr("-+ #0'", *s))
+            ++s;
+        while (*s >= '0' && *s <= '9')
+            ++s;
+        if (*s == '.') ++s;
+        while (*s >= '0' && *s <= '9')
+            ++s;
+        reads = length_of(s);
+        s += length_chars(s);
+        if (!(*s == 'd' || *s == 'u' || *s == 'f') || s[1] != 0) return printf_reads::unsafe;
+    }
+    return reads;
+}
+
+template <class Signed, class Unsigned>
+int print_integer(char *buf, size_t n, const char *format, bool is_signed, long long v) {
+    if (is_signed) return std::snprintf(buf, n, format, Signed(v));
+    return std::snprintf(buf, n, format, Unsigned(v));
+}
+
 }  // namespace
 
 value_type format_type(const char *format) {
@@ -55,15 +118,42 @@ value_type format_type(const char *format) {
 
 int value_print(char *buf, int size, const char *format, value_type type, const void *data) {
     size_t n = size_t(size);
+    printf_reads reads = printf_reading(format);
+    long long integer = 0;
+    double real = 0;
+    bool is_signed = false, is_real = false;
     switch (type) {
-    case value_type::i16: return std::snprintf(buf, n, format, int(load<int16_t>(data)));
-    case value_type::u16: return std::snprintf(buf, n, format, unsigned(load<uint16_t>(data)));
-    case value_type::i32: return std::snprintf(buf, n, format, long(load<int32_t>(data)));
-    case value_type::u32: return std::snprintf(buf, n, format, (unsigned long)load<uint32_t>(data));
-    case value_type::f32: return std::snprintf(buf, n, format, double(load<float>(data)));
-    case value_type::f64: return std::snprintf(buf, n, format, load<double>(data));
-    case value_type::f64_long: return std::snprintf(buf, n, format, (long double)load<double>(data));
-    case value_type::none: break;
+    case value_type::i16: integer = load<int16_t>(data), is_signed = true; break;
+    case value_type::u16: integer = load<uint16_t>(data); break;
+    case value_type::i32: integer = load<int32_t>(data), is_signed = true; break;
+    case value_type::u32: integer = load<uint32_t>(data); break;
+    case value_type::f32: real = double(load<float>(data)), is_real = true; break;
+    case value_type::f64:
+    case value_type::f64_long: real = load<double>(data), is_real = true; break;
+    case value_type::none: reads = printf_reads::unsafe; break;
+    }
+    switch (reads) {
+    case printf_reads::unsafe: break;
+    case printf_reads::nothing: return std::snprintf(buf, n, format, 0);
+    case printf_reads::plain:
+        if (is_real) return std::snprintf(buf, n, format, real);
+        return print_integer<int, unsigned>(buf, n, format, is_signed, integer);
+    case printf_reads::l:
+        if (is_real) return std::snprintf(buf, n, format, real);
+        return print_integer<long, unsigned long>(buf, n, format, is_signed, integer);
+    case printf_reads::ll:
+        if (is_real) return std::snprintf(buf, n, format, (long double)real);
+        return print_integer<long long, unsigned long long>(buf, n, format, is_signed, integer);
+    // For 'f' these are no standard modifiers; the C library reads a double.
+    case printf_reads::j:
+        if (is_real) return std::snprintf(buf, n, format, real);
+        return print_integer<intmax_t, uintmax_t>(buf, n, format, is_signed, integer);
+    case printf_reads::z:
+        if (is_real) return std::snprintf(buf, n, format, real);
+        return print_integer<ssize_t, size_t>(buf, n, format, is_signed, integer);
+    case printf_reads::t:
+        if (is_real) return std::snprintf(buf, n, format, real);
+        return print_integer<ptrdiff_t, size_t>(buf, n, format, is_signed, integer);
     }
     buf[0] = 0;
     return 0;

@@ -18,7 +18,10 @@ enum class value_type {
 value_type format_type(const char *format);
 
 // Prints the value at data with format into buf (size bytes, size > 0), cut
-// to fit; returns the length of the uncut text.
+// to fit; returns the length of the uncut text. The value is handed to
+// printf as the type the format's length modifier makes it read. A format
+// whose conversion is not the 'd', 'u' or 'f' at its end, or that has more
+// than one, prints nothing: printf would read what it was not given.
 int value_print(char *buf, int size, const char *format, value_type type, const void *data);
 
 bool value_is_zero(value_type type, const void *data);

@@ -127,6 +127,32 @@ TEST_F(numeric_screen, esc_at_once_then_save_writes_zeros_and_keeps_a_recalled_f
     EXPECT_EQ(file_bytes("QOXNDEMO.DAT"), want);
 }
 
+TEST_F(numeric_screen, a_recalled_record_walked_through_is_saved_back_unchanged) {
+    std::vector<uint8_t> old = text("ALGOL", 21);
+    old.push_back(0);
+    append_le<int16_t>(old, 3);
+    append_le<int16_t>(old, -7);
+    append_le<int32_t>(old, 12000);
+    append_le<uint16_t>(old, 9);
+    append_le<uint32_t>(old, 1);
+    append_le<uint32_t>(old, 0x7FC00001);          // a NaN as the magnitude
+    append_le<uint64_t>(old, 0xFFF0000000000000);  // minus infinity light years
+    write_file("QOXNDEMO.DAT", old);
+    script_start(numeric_demo);
+    script_key(KEY_ESC);
+    script_type("R");
+    script_run();
+    EXPECT_EQ(script_row(17).substr(19, 9), "      nan");
+    script_key(KEY_ESC);
+    script_type("E");  // edit again, and only pass through every field
+    for (int i = 0; i < 8; ++i)
+        script_key(KEY_ENTER);
+    script_type("S");
+    script_run();
+    EXPECT_EQ(message(), "Please enter above data...");
+    EXPECT_EQ(file_bytes("QOXNDEMO.DAT"), old);
+}
+
 TEST_F(character_screen, esc_at_once_then_save_writes_zeros) {
     // Only the first field was entered, and it has no literals: drawing the
     // other fields' pictures puts nothing into the record.

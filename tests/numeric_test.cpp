@@ -131,6 +131,22 @@ TEST_F(numeric_test, numbers_open_as_text_and_are_stored_with_their_type) {
         {"%13.3lf", 'd', 0, "123456789.125", "             ", 123456789.125, "123456789.125"},
         {"%13.3lf", 'd', 0.5, "", "0.500        ", 0.5, "        0.500"},
         {"%9.2Lf", 'd', 0, "1.25", "         ", 1.25, "     1.25"},
+        // Each length modifier has printf read its own type, and gets it.
+        {"%6Ld", 'h', -5, "", "-5    ", -5, "    -5"},
+        {"%6qd", 'h', -5, "", "-5    ", -5, "    -5"},
+        {"%6jd", 'h', -5, "", "-5    ", -5, "    -5"},
+        {"%6zd", 'h', -5, "", "-5    ", -5, "    -5"},
+        {"%6td", 'h', -5, "", "-5    ", -5, "    -5"},
+        {"%6lld", 'l', -5, "", "-5    ", -5, "    -5"},
+        {"%11llu", 'L', 0, "4294967295", "           ", 4294967295.0, " 4294967295"},
+        {"%6hhd", 'h', 0, "300", "      ", 300, "    44"},  // printed as a char, stored as typed
+        {"%9.2llf", 'd', 0, "1.25", "         ", 1.25, "     1.25"},
+        {"%9.2qf", 'f', 0, "1.25", "         ", 1.25, "     1.25"},
+        {"%9.2jf", 'f', 0, "1.25", "         ", 1.25, "     1.25"},
+        // A second conversion would have printf read what it was not
+        // given: nothing is printed.
+        {"%6s%d", 'h', 42, "7", "      ", 7, "7     "},
+        {"%6d%d", 'h', 42, "7", "      ", 7, "7     "},
         // Beyond the type's range the nearest value is stored.
         {"%6d", 'h', 0, "99999", "      ", 32767, " 32767"},
         {"%6d", 'h', 0, "-99999", "      ", -32768, "-32768"},
@@ -214,25 +230,76 @@ TEST_F(numeric_test, a_key_handler_discards_the_number_being_typed) {
 }
 
 // field_changed tells the after hook whether the user touched the number:
-// set by an editing key, kept from an earlier edit of the same field.
+// set by an editing key, kept from an earlier edit of the same field. A key
+// handler called during the edit sees it as it stands.
 TEST_F(numeric_test, field_changed_follows_the_editing_keys) {
+    static int16_t seen;
+    static key_hook f1{KEY_F1, [] { seen = field_changed; }};
+    static key_hook *list[] = {&f1, nullptr};
+    hooks = list;
     struct {
         int16_t before;
         std::initializer_list<uint16_t> keys;
-        int16_t after;
+        int16_t after, seen;  // seen -1: no handler ran
     } cases[] = {
-        {0, {KEY_ENTER}, 0},      {0, {KEY_RIGHT, KEY_LEFT, KEY_ENTER}, 0},
-        {0, {'5', KEY_ENTER}, 1}, {0, {KEY_DEL, KEY_ESC}, 1},
-        {1, {KEY_ENTER}, 1},
+        {0, {KEY_ENTER}, 0, -1},      {0, {KEY_RIGHT, KEY_LEFT, KEY_ENTER}, 0, -1},
+        {0, {'5', KEY_ENTER}, 1, -1}, {0, {KEY_DEL, KEY_ESC}, 1, -1},
+        {1, {KEY_ENTER}, 1, -1},      {0, {KEY_F1}, 0, 0},
+        {0, {'5', KEY_F1}, 1, 1},     {1, {KEY_F1}, 1, 1},  // a re-edit asked for by the after hook
     };
     for (auto &k : cases) {
         power_on();
+        seen = -1;
         field_changed = k.before;
         open("%6d", 'h', 42);
         press(k.keys);
         ASSERT_TRUE(script_done());
         EXPECT_EQ(field_changed, k.after);
+        EXPECT_EQ(seen, k.seen);
     }
+}
+
+// A number the user does not edit keeps every bit, whatever its text reads
+// back as; an edit stores what was typed.
+TEST_F(numeric_test, an_unedited_number_is_kept_bit_for_bit) {
+    struct {
+        const char *format;
+        char kind;
+        uint64_t bits;
+        std::initializer_list<uint16_t> keys;
+        const char *shown;
+    } cases[] = {
+        {"%9.3f", 'f', 0x7FC12345, {KEY_ENTER}, "      nan"},  // a NaN with a payload
+        {"%9.3f", 'f', 0xFFC00000, {KEY_RIGHT, KEY_LEFT, KEY_DOWN}, "     -nan"},
+        {"%9.3f", 'f', 0x7F800000, {KEY_CTRL_RIGHT, KEY_UP}, "      inf"},
+        {"%13.3lf", 'd', 0xFFF0000000000000, {KEY_ESC}, "         -inf"},
+        {"%13.3lf", 'd', 0x7FF8000000000001, {KEY_INS, KEY_INS, KEY_ENTER}, "          nan"},
+        {"%9.3f", 'f', 0x3F9E0419, {KEY_ENTER}, "    1.235"},  // 1.2345f, shown rounded
+        {"%13.3lf", 'd', 0x8000000000000000, {KEY_ENTER}, "       -0.000"},
+    };
+    for (auto &k : cases) {
+        power_on();
+        open(k.format, k.kind, 0);
+        std::memcpy(value, &k.bits, width_of(k.kind));
+        script_start(body);
+        press(k.keys);
+        ASSERT_TRUE(script_done()) << k.format;
+        uint64_t after = 0;
+        std::memcpy(&after, value, width_of(k.kind));
+        EXPECT_EQ(after, k.bits) << k.format << " " << std::hex << k.bits;
+        EXPECT_EQ(field(std::strlen(k.shown)), k.shown) << k.format << " " << std::hex << k.bits;
+    }
+
+    // Typing into the field, even a refused letter, stores what it shows.
+    power_on();
+    open("%9.3f", 'f', 0);
+    uint32_t nan = 0x7FC00000;
+    std::memcpy(value, &nan, 4);
+    script_start(body);
+    script_send("n");
+    press({KEY_ENTER});
+    EXPECT_EQ(stored(), 0.0);
+    EXPECT_EQ(field(9), "    0.000");
 }
 
 // Text longer than the field is seen only in part: leaving it alone keeps
