@@ -43,7 +43,7 @@ T finite(T v, T max) {
 // another type, whatever the type the value is stored with.
 enum class printf_reads {
     nothing,  // no conversion: the value is not read at all
-    unsafe,   // more than one conversion, '*', or one printf cannot read
+    unsafe,   // a conversion other than the one at the end, or a '*'
     plain,    // int, unsigned, or double
     l,        // long, unsigned long (double for 'f')
     ll,       // long long ("ll", "q", "L"); long double for 'f'
@@ -52,32 +52,35 @@ enum class printf_reads {
     t,
 };
 
-printf_reads length_of(const char *s) {
-    if (s[0] == 'h') return printf_reads::plain;  // "h" and "hh" read an int and narrow it
-    if (s[0] == 'l') return s[1] == 'l' ? printf_reads::ll : printf_reads::l;
-    if (s[0] == 'L' || s[0] == 'q') return printf_reads::ll;
-    if (s[0] == 'j') return printf_reads::j;
-    if (s[0] == 'z') return printf_reads::z;
-    if (s[0] == 't') return printf_reads::t;
-    return printf_reads::plain;
-}
-
-int length_chars(const char *s) {
-    if ((s[0] == 'h' && s[1] == 'h') || (s[0] == 'l' && s[1] == 'l')) return 2;
-    return std::strchr("hlLqjzt", s[0]) && s[0] ? 1 : 0;
+// Reads a length modifier, leaving s behind it.
+printf_reads length_modifier(const char *&s) {
+    switch (*s) {
+    case 'h': s += s[1] == 'h' ? 2 : 1; return printf_reads::plain;  // "h" and "hh" read an int and narrow it
+    case 'l':
+        if (s[1] == 'l') {
+            s += 2;
+            return printf_reads::ll;
+        }
+        ++s;
+        return printf_reads::l;
+    case 'L':
+    case 'q': ++s; return printf_reads::ll;
+    case 'j': ++s; return printf_reads::j;
+    case 'z': ++s; return printf_reads::z;
+    case 't': ++s; return printf_reads::t;
+    default: return printf_reads::plain;
+    }
 }
 
 // A format is printed only when its one conversion is the 'd', 'u' or 'f'
 // at its end, so that printf reads exactly the one value it is given.
 printf_reads printf_reading(const char *format) {
-    printf_reads reads = printf_reads::nothing;
     for (const char *s = format; *s; ++s) {
         if (*s != '%') continue;
         if (s[1] == '%') {
             ++s;
             continue;
         }
-        if (reads != printf_reads::nothing) return printf_reads::unsafe;
         ++s;
         while (*s && std::strchr("-+ #0'", *s))
             ++s;
@@ -86,11 +89,11 @@ printf_reads printf_reading(const char *format) {
         if (*s == '.') ++s;
         while (*s >= '0' && *s <= '9')
             ++s;
-        reads = length_of(s);
-        s += length_chars(s);
-        if (!(*s == 'd' || *s == 'u' || *s == 'f') || s[1] != 0) return printf_reads::unsafe;
+        printf_reads reads = length_modifier(s);
+        bool last = (*s == 'd' || *s == 'u' || *s == 'f') && s[1] == 0;
+        return last ? reads : printf_reads::unsafe;
     }
-    return reads;
+    return printf_reads::nothing;
 }
 
 template <class Signed, class Unsigned>

@@ -254,6 +254,12 @@ TEST_F(form_test, field_show_draws_a_value_without_changing_it) {
         {"%13.3lf", "\x00\x00\x00\x00\x00\x00\x04\x40", "        2.500"},
         {"%9.2Lf", "\x00\x00\x00\x00\x00\x00\xf4\x3f", "     1.25"},
         {"%6x", "", "*ERROR* Picture Format Invalid -> %6x"},
+        // Whatever stands around the one conversion at the end is printf's;
+        // printf is never left to read an argument that it was not given.
+        {"%%=%6d", "\x07\x00", "%=     7"},
+        {"%%6d", "\x07\x00", "%6d"},
+        {"%*d", "\x07\x00", "      "},
+        {"%6s%6d", "\x07\x00", "      "},
     };
     for (auto &k : cases) {
         power_on();
