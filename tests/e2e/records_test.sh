@@ -5,6 +5,8 @@
 # may write anything, so under root the program runs as "nobody" for the
 # permission cases.
 . "$(dirname "$0")/lib.sh" "$1"
+# A folder closed by a failed check must still be removable.
+trap 'chmod -R u+w "$E2E_DIR" 2>/dev/null; e2e_cleanup' EXIT
 
 REAL_DEMO=$DEMO
 AS_USER=()
