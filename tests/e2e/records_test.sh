@@ -144,6 +144,31 @@ quit_demo
 chmod 755 "$E2E_DIR/shared"
 pass "written in place in a closed folder; a read-only file left alone"
 
+# ---- another user's files in a shared folder like /tmp ------------------------------
+if [ ${#AS_USER[@]} -gt 0 ]; then
+    mkdir -p "$E2E_DIR/sticky"
+    chmod 1777 "$E2E_DIR/sticky"
+    head -c 147 /dev/zero >"$E2E_DIR/sticky/QOXCDEMO.DAT"
+    chmod 666 "$E2E_DIR/sticky/QOXCDEMO.DAT"
+    head -c 48 /dev/zero | tr '\0' 'R' >"$E2E_DIR/sticky/QOXNDEMO.DAT"
+    old=$(record "$E2E_DIR/sticky/QOXNDEMO.DAT")
+    inode=$(stat -c %i "$E2E_DIR/sticky/QOXCDEMO.DAT")
+    demo_in sticky "${AS_USER[@]}"
+    # The folder takes a new file but no rename over another user's.
+    save_person ada "Please enter above data..."
+    [ "$(head -c 3 "$E2E_DIR/sticky/QOXCDEMO.DAT")" = ADA ] || fail "another user's writable file was not saved"
+    [ "$(stat -c '%i %u %a' "$E2E_DIR/sticky/QOXCDEMO.DAT")" = "$inode 0 666" ] || fail "not written in place"
+    leave "Please enter above data..."
+    send N
+    wait_row 7 "Please enter the name"
+    save_now "Error opening QOXNDEMO.DAT, press any key"
+    [ "$(record "$E2E_DIR/sticky/QOXNDEMO.DAT")" = "$old" ] || fail "another user's read-only file was changed"
+    leave "Error opening QOXNDEMO.DAT, press any key"
+    quit_demo
+    [ "$(listing sticky)" = "./QOXCDEMO.DAT ./QOXNDEMO.DAT " ] || fail "the folder holds $(listing sticky)"
+    pass "another user's files: a writable one written in place, a read-only one left alone"
+fi
+
 # ---- killed between writing the new record and putting it in place ------------------
 if command -v strace >/dev/null && strace -o /dev/null -e inject=fsync:signal=KILL true 2>/dev/null; then
     mkdir -p "$E2E_DIR/killed"
