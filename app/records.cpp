@@ -67,9 +67,11 @@ bool write_all(int fd, const uint8_t *image, size_t size) {
 // The new file is to look like the old one to everybody: its permissions,
 // and its owner and group as far as this process may give them away.
 void take_over(int fd, const struct stat &old) {
-    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, uid_t(-1), old.st_gid) != 0) {
-        // Not ours to give: the new file keeps this process's own.
-    }
+    // Where even the group is not ours to give, the new file keeps this
+    // process's own.
+    int given = fchown(fd, old.st_uid, old.st_gid);
+    if (given != 0) given = fchown(fd, uid_t(-1), old.st_gid);
+    (void)given;
     fchmod(fd, old.st_mode & 07777);
 }
 
