@@ -12,6 +12,7 @@
 
 #include "host/asan.h"
 #include "host/keyboard.h"
+#include "host/script_observer.h"
 
 #if QOX1_ASAN
 #include <sanitizer/asan_interface.h>
@@ -35,6 +36,8 @@ size_t test_stack_size = 0;
 // Keys typed by the test, given to the program one at a time.
 std::array<uint16_t, 4096> typed;
 size_t typed_head = 0, typed_count = 0;
+
+script_observer observer;
 
 pc_datetime clock_now;
 int bells = 0;
@@ -86,6 +89,7 @@ size_t pasted_head = 0, pasted_count = 0;
 bool release_owed = false;  // the head's press went in, its release did not
 
 void paste_top_up() {
+    if (observer.point) observer.point(false);
     while (pasted_count > 0) {
         uint8_t scan, ch;
         key_code_event(pasted[pasted_head], scan, ch);
@@ -99,6 +103,7 @@ void paste_top_up() {
 }
 
 void host_idle() {
+    if (observer.point) observer.point(true);
     if (pasted_count > 0 || pc_key_events_pending() > 0 || pc_ticks_pending() > 0) return;
     if (typed_count > 0) {
         give_key(typed[typed_head]);
@@ -115,7 +120,10 @@ void host_idle() {
 }
 
 void host_bell() { ++bells; }
-void host_now(pc_datetime &t) { t = clock_now; }
+void host_now(pc_datetime &t) {
+    t = clock_now;
+    if (observer.now) observer.now(t);
+}
 
 void host_terminate(int status) {
     terminated = status;
@@ -132,6 +140,7 @@ void script_power_on(const script_setup &setup) {
     clock_now = setup.now;
     bells = 0;
     terminated = -1;
+    observer = {};
     pc_host h;
     h.idle = host_idle;
     h.bell = host_bell;
@@ -236,3 +245,9 @@ void script_cursor(int &row, int &col) {
 
 int script_bells() { return bells; }
 void script_set_time(const pc_datetime &now) { clock_now = now; }
+
+void script_observe(const script_observer &o) { observer = o; }
+
+void script_yield() {
+    if (prog == state::running) to_test(state::suspended);
+}

@@ -26,6 +26,7 @@
 #include "host/terminal_clock.h"
 #include "host/terminal_keys.h"
 #include "host/terminal_output.h"
+#include "host/terminal_record.h"
 #include "host/terminal_screen.h"
 
 namespace {
@@ -212,6 +213,7 @@ void handle_signals() {
     if (sig_end && !break_sent) {
         break_sent = break_new = true;
         pc_break(128 + sig_end);
+        record_break(128 + sig_end);
     }
 }
 
@@ -242,6 +244,8 @@ void pump_keys() {
         key_code_event(key_queue[kq_head], scan, ch);
         pc_key_event(scan, ch, false);
         pc_key_event(scan, ch, true);
+        record_key(scan, ch, false);
+        record_key(scan, ch, true);
         kq_head = (kq_head + 1) % (sizeof key_queue / sizeof key_queue[0]);
         --kq_count;
     }
@@ -281,12 +285,14 @@ void raise_ticks(int64_t now) {
     unsigned n = ticks.due(now);
     for (unsigned i = 0; i < n; ++i)
         pc_timer_tick();
+    record_ticks(n);
     if (n) tick_raised = true;
 }
 
 // At every delivery point: the ticks that fell due while the program was
 // busy, and (at each tick) keys typed meanwhile.
 void host_poll() {
+    record_point();
     handle_signals();
     if (tick_raised) {
         // The tick ran since: show what it changed.
@@ -307,11 +313,13 @@ void host_poll() {
 // The program waits for a key: show the screen, then sleep until a key, a
 // tick, a signal or the end of an escape delay.
 void host_idle() {
+    record_point();
     for (;;) {
         handle_signals();
         int64_t now = now_ns();
         raise_ticks(now);
         check_escape_delay(now);
+        if (kq_count > 0) record_seen();
         pump_keys();
         tick_raised = false;
         screen_draw();
@@ -320,6 +328,7 @@ void host_idle() {
             return;
         }
 
+        record_flush();
         int64_t until = ticks.next_ns();
         if (escape_deadline >= 0 && escape_deadline < until) until = escape_deadline;
         int64_t wait = until - now_ns();
@@ -347,6 +356,7 @@ void host_now(pc_datetime &t) {
     t.minute = local.tm_min;
     t.second = local.tm_sec;
     t.hundredths = int(ts.tv_nsec / 10'000'000);
+    record_now(t);
 }
 
 [[noreturn]] void host_terminate(int status) {
@@ -413,6 +423,9 @@ void start() {
 
     const char *error = nullptr;
     if (!screen_open(tty_in, tty_out, error)) fail(error, nullptr);
+    pc_datetime start_time;
+    host_now(start_time);
+    record_start(program_invocation_short_name, screen_mode(), start_time);
     running = true;
     std::atexit(restore_at_exit);
     setup_decoder();

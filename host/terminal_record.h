@@ -1,0 +1,29 @@
+// Recording the session to the file QOX1_RECORD names, for an exact replay
+// on the script host (docs/recordings.md). Nothing happens when it is not
+// set. Lines are kept in memory and written while the program waits, so
+// recording never slows typing or the screen; a failed write stops the
+// recording, and says so on standard error when the program has ended.
+#pragma once
+
+#include <cstdint>
+
+#include <qox1/pc.h>
+
+// Opens the recording and writes its head; arranges for its end to be
+// written when the process exits (after the terminal is back).
+void record_start(const char *program, int mode, const pc_datetime &start);
+
+// Counts one call of the machine to the host. Every call of the host's poll
+// and idle hooks begins with it.
+extern uint64_t record_points;
+inline void record_point() { ++record_points; }
+
+// What the host gave the program, at the present point.
+void record_ticks(unsigned n);
+void record_key(uint8_t scan, uint8_t ch, bool release);
+void record_break(int status);
+void record_now(const pc_datetime &t);
+// The program waits and keys are about to go in: what the person saw.
+void record_seen();
+// The program waits: the lines so far go to the file.
+void record_flush();
