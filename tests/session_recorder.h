@@ -1,0 +1,75 @@
+// Recordings made on the script host the way the terminal host makes them:
+// the program runs, and each key goes in at a wait, one at a time, as a
+// person types after seeing the screen. For tests and benchmarks of the
+// replay.
+#pragma once
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <qox1/script.h>
+#include "host/keyboard.h"
+#include "host/recording.h"
+#include "host/script_observer.h"
+
+inline std::string recording_datetime(const pc_datetime &t) {
+    char when[64];
+    std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d.%02d %d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second, t.hundredths, t.weekday);
+    return when;
+}
+
+inline std::string recording_head(const char *program, const script_setup &setup) {
+    return std::string(recording_magic) + " " + std::to_string(recording_version) + "\nprogram " + program +
+           "\nadapter " + std::to_string(setup.mode) + "\nstart " + recording_datetime(setup.now) + "\n";
+}
+
+struct session_recorder {
+    static inline std::ostringstream out;
+    static inline uint64_t point = 0;
+    static inline std::vector<uint16_t> keys;
+    static inline size_t next = 0;
+    static inline int (*program)() = nullptr;
+    static inline int status = 0;
+
+    static void line(const char *kind, const std::string &rest) {
+        out << kind << ' ' << point << ' ' << pc_tick_count() << ' ' << rest << '\n';
+    }
+    static std::string hex(uint32_t v) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%08x", unsigned(v));
+        return text;
+    }
+    static void on_point(bool idle) {
+        ++point;
+        if (!idle || next == keys.size()) return;
+        line("seen", hex(machine_screen_digest()));
+        uint8_t scan, ch;
+        key_code_event(keys[next++], scan, ch);
+        for (bool up : {false, true}) {
+            pc_key_event(scan, ch, up);
+            char ev[32];
+            std::snprintf(ev, sizeof ev, "%s %02x %02x", up ? "up" : "down", scan, ch);
+            line("key", ev);
+        }
+    }
+    static void on_now(pc_datetime &t) { line("now", recording_datetime(t)); }
+};
+
+// Runs `program` from power-on with the keys typed at its waits; the
+// recording of the run, or "" when the program did not end.
+inline std::string record_session(int (*program)(), std::vector<uint16_t> typed, const char *name = "qox1demo") {
+    using r = session_recorder;
+    r::out.str("");
+    r::out << recording_head(name, script_setup{});
+    r::point = 0, r::keys = std::move(typed), r::next = 0, r::program = program;
+    script_power_on();
+    script_observe({r::on_point, r::on_now});
+    script_start([] { r::status = r::program(); });
+    if (!script_done()) return "";
+    r::line("exit", std::to_string(r::status));
+    r::out << "final " << r::hex(machine_screen_digest()) << '\n';
+    return r::out.str();
+}
