@@ -7,7 +7,7 @@
 set -e
 cd "$(dirname "$0")/.."
 root=$PWD
-qox1_extra_packages="clang pkg-config"
+qox1_extra_packages="clang pkg-config strace"
 source tools/packages.sh
 for preset in default asan; do
     echo "== $preset build"
