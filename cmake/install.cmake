@@ -4,7 +4,7 @@ include(CMakePackageConfigHelpers)
 
 set(QOX1_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/qox1)
 
-install(TARGETS qox1 qox1_script qox1_terminal_archive qox1_terminal EXPORT qox1Targets
+install(TARGETS qox1 qox1_host qox1_script qox1_terminal_archive qox1_terminal EXPORT qox1Targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY include/qox1 DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT qox1Targets NAMESPACE qox1:: DESTINATION ${QOX1_CMAKE_DIR})

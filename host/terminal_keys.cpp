@@ -5,8 +5,8 @@
 
 #include <qox1/keys.h>
 
+#include "host/cp437.h"
 #include "host/keyboard.h"
-#include "host/terminal_cp437.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cwchar>
 
 #include <qox1/pc.h>
-#include "host/terminal_cp437.h"
+#include "host/cp437.h"
 #include "host/terminal_keys.h"
 #include "host/terminal_style.h"
 

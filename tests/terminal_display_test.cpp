@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/terminal_cp437.h"
+#include "host/cp437.h"
 #include "host/terminal_style.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Code page 437 as Unicode, with line-drawing and ASCII stand-ins.
-#include "host/terminal_cp437.h"
+#include "host/cp437.h"
 
 #include <string_view>
 
@@ -67,6 +67,27 @@ uint8_t cp437_from_unicode(char32_t u) {
     for (int c = 0x80; c < 0x100; ++c)
         if (cp437_unicode[c] == u) return uint8_t(c);
     return 0;
+}
+
+void cp437_put_utf8(std::string &out, uint8_t c) {
+    char32_t u = c == 0 ? U' ' : cp437_unicode[c];
+    if (u < 0x80) {
+        out += char(u);
+    } else if (u < 0x800) {
+        out += char(0xC0 | u >> 6);
+        out += char(0x80 | (u & 0x3F));
+    } else {  // the table holds nothing beyond U+FFFF
+        out += char(0xE0 | u >> 12);
+        out += char(0x80 | (u >> 6 & 0x3F));
+        out += char(0x80 | (u & 0x3F));
+    }
+}
+
+int cp437_code(char32_t u) {
+    if (u >= 0x20 && u < 0x7F) return int(u);
+    for (int c = 1; c < 0x100; ++c)
+        if (cp437_unicode[c] == u) return c;
+    return -1;
 }
 
 char cp437_acs_letter(uint8_t c) {

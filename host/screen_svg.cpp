@@ -1,0 +1,222 @@
+// A screen as SVG. Line drawing and blocks are drawn as shapes so that
+// they join up whatever font the viewer has; the rest is text, one <text>
+// element per run of cells in one colour, so that it can be searched.
+#include <qox1/screenshot.h>
+
+#include <cstdio>
+
+#include "host/cp437.h"
+#include "host/terminal_style.h"
+
+namespace {
+
+constexpr int cell_w = 9, cell_h = 16, baseline = 12;
+
+// The PC's 16 colours.
+constexpr const char *palette[16] = {
+    "#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
+    "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF",
+};
+
+// The arms of B3h-DAh: up, down, left, right; 1 a single line, 2 a double.
+constexpr const char *arms[40] = {
+    "1100", "1110", "1120", "2210", "0210", "0120", "2220", "2200", "0220", "2020",  // B3-BC
+    "2010", "1020", "0110", "1001", "1011", "0111", "1101", "0011", "1111", "1102",  // BD-C6
+    "2201", "2002", "0202", "2022", "0222", "2202", "0022", "2222", "1022", "2011",  // C7-D0
+    "0122", "0211", "2001", "1002", "0102", "0201", "2211", "1122", "1010", "0101",  // D1-DA
+};
+
+struct look {
+    int fg = 7, bg = 0;  // palette indexes; fg -1 draws nothing
+    bool blink = false, underline = false;
+};
+
+look look_of(uint8_t attr, int mode) {
+    look l;
+    if (mode != 7) {
+        l.fg = attr & 15, l.bg = attr >> 4 & 7, l.blink = attr & 0x80;
+        if (l.fg == l.bg) l.fg = -1;
+        return l;
+    }
+    // The monochrome adapter, as the terminal host shows it.
+    cell_style s = style_of(attr, 7, 16);
+    l.blink = s.blink, l.underline = s.underline;
+    l.fg = s.invisible ? -1 : s.reverse ? 0 : s.bold ? 15 : 7;
+    l.bg = s.reverse ? 7 : 0;
+    return l;
+}
+
+bool drawn_as_shape(uint8_t c) { return c >= 0xB0 && c <= 0xDF; }
+bool blank(uint8_t c) { return c == 0 || c == 0x20 || c == 0xFF; }
+
+std::string num(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+const char *blink_animation =
+    "<animate attributeName=\"opacity\" values=\"1;0\" keyTimes=\"0;0.5\" dur=\"0.53s\" calcMode=\"discrete\" "
+    "repeatCount=\"indefinite\"/>";
+
+// Path commands for line-drawing code c in the cell at x, y. Where two
+// doubles meet, each of their lines stops at the other's, so corners and
+// tees close as the PC draws them.
+std::string lines_of(uint8_t c, int x, int y) {
+    const char *a = arms[c - 0xB3];
+    int U = a[0] - '0', D = a[1] - '0', L = a[2] - '0', R = a[3] - '0';
+    bool v2 = U == 2 || D == 2, h2 = L == 2 || R == 2;
+    double cx = x + 4.5, cy = y + 8.5, d = 2, x1 = x + cell_w, y1 = y + cell_h;
+    std::string p;
+    auto h = [&](double from, double to, double at) { p += "M" + num(from) + " " + num(at) + "H" + num(to); };
+    auto v = [&](double from, double to, double at) { p += "M" + num(at) + " " + num(from) + "V" + num(to); };
+    if (R == 1) h(L > 0 || !v2 ? cx : U > 0 && D > 0 ? cx + d : cx - d, x1, cy);
+    if (L == 1) h(x, R > 0 || !v2 ? cx : U > 0 && D > 0 ? cx - d : cx + d, cy);
+    if (D == 1) v(U > 0 || !h2 ? cy : L > 0 && R > 0 ? cy + d : cy - d, y1, cx);
+    if (U == 1) v(y, D > 0 || !h2 ? cy : L > 0 && R > 0 ? cy - d : cy + d, cx);
+    if (R == 2) {
+        h(U == 2 ? cx + d : D == 2 ? cx - d : cx, x1, cy - d);
+        h(D == 2 ? cx + d : U == 2 ? cx - d : cx, x1, cy + d);
+    }
+    if (L == 2) {
+        h(x, U == 2 ? cx - d : D == 2 ? cx + d : cx, cy - d);
+        h(x, D == 2 ? cx - d : U == 2 ? cx + d : cx, cy + d);
+    }
+    if (D == 2) {
+        v(L == 2 ? cy + d : R == 2 ? cy - d : cy, y1, cx - d);
+        v(R == 2 ? cy + d : L == 2 ? cy - d : cy, y1, cx + d);
+    }
+    if (U == 2) {
+        v(y, L == 2 ? cy - d : R == 2 ? cy + d : cy, cx - d);
+        v(y, R == 2 ? cy - d : L == 2 ? cy + d : cy, cx + d);
+    }
+    return p;
+}
+
+// Shades and blocks, B0h-B2h and DBh-DFh: x, y, width, height, opacity.
+std::string block_of(uint8_t c, int x, int y, const char *colour) {
+    int w = cell_w, h = cell_h;
+    double opacity = 1;
+    switch (c) {
+    case 0xB0: opacity = 0.25; break;
+    case 0xB1: opacity = 0.5; break;
+    case 0xB2: opacity = 0.75; break;
+    case 0xDC: y += h / 2, h /= 2; break;
+    case 0xDD: w = 4; break;
+    case 0xDE: x += 4, w -= 4; break;
+    case 0xDF: h /= 2; break;
+    default: break;
+    }
+    std::string r = "<rect x=\"" + num(x) + "\" y=\"" + num(y) + "\" width=\"" + num(w) + "\" height=\"" + num(h) +
+                    "\" fill=\"" + colour + "\"";
+    if (opacity < 1) r += " fill-opacity=\"" + num(opacity) + "\"";
+    return r;
+}
+
+void put_text_char(std::string &out, uint8_t c) {
+    switch (c) {
+    case '&': out += "&amp;"; return;
+    case '<': out += "&lt;"; return;
+    case '>': out += "&gt;"; return;
+    default: cp437_put_utf8(out, c);
+    }
+}
+
+std::string end_of(bool blink, const char *tag) {
+    return blink ? std::string(">") + blink_animation + "</" + tag + ">\n" : "/>\n";
+}
+
+}  // namespace
+
+std::string screen_svg(const screen_image &s) {
+    const int W = 80 * cell_w, H = 25 * cell_h;
+    std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(W) + "\" height=\"" + num(H) +
+                      "\" viewBox=\"0 0 " + num(W) + " " + num(H) +
+                      "\" font-family=\"'DejaVu Sans Mono', 'Liberation Mono', Consolas, Menlo, monospace\" "
+                      "font-size=\"15\" xml:space=\"preserve\">\n";
+    out += "<rect width=\"" + num(W) + "\" height=\"" + num(H) + "\" fill=\"" + palette[0] + "\"/>\n";
+    auto at = [&](int r, int c) { return s.cells + (r * 80 + c) * 2; };
+    auto look_at = [&](int r, int c) { return look_of(at(r, c)[1], s.mode); };
+
+    // Backgrounds, a rectangle per run of one colour.
+    out += "<g shape-rendering=\"crispEdges\">\n";
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80;) {
+            int bg = look_at(r, c).bg, e = c;
+            while (e + 1 < 80 && look_at(r, e + 1).bg == bg)
+                ++e;
+            if (bg != 0)
+                out += "<rect x=\"" + num(c * cell_w) + "\" y=\"" + num(r * cell_h) + "\" width=\"" +
+                       num((e - c + 1) * cell_w) + "\" height=\"" + num(cell_h) + "\" fill=\"" + palette[bg] + "\"/>\n";
+            c = e + 1;
+        }
+
+    // Line drawing, one path per run of one colour; blocks and underlines.
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c) {
+            uint8_t ch = at(r, c)[0];
+            look l = look_at(r, c);
+            if (l.fg < 0) continue;
+            if (l.underline)
+                out += "<rect x=\"" + num(c * cell_w) + "\" y=\"" + num(r * cell_h + 14) + "\" width=\"" + num(cell_w) +
+                       "\" height=\"1\" fill=\"" + palette[l.fg] + "\"" + end_of(l.blink, "rect");
+            if (!drawn_as_shape(ch)) continue;
+            if (ch < 0xB3 || ch > 0xDA) {
+                out += block_of(ch, c * cell_w, r * cell_h, palette[l.fg]) + end_of(l.blink, "rect");
+                continue;
+            }
+            std::string d;
+            int e = c;
+            for (;; ++e) {
+                d += lines_of(at(r, e)[0], e * cell_w, r * cell_h);
+                if (e + 1 >= 80) break;
+                uint8_t next = at(r, e + 1)[0];
+                look nl = look_at(r, e + 1);
+                if (next < 0xB3 || next > 0xDA || nl.fg != l.fg || nl.blink != l.blink || nl.underline) break;
+            }
+            out += "<path d=\"" + d + "\" stroke=\"" + palette[l.fg] + "\" stroke-linecap=\"square\" fill=\"none\"" +
+                   end_of(l.blink, "path");
+            c = e;
+        }
+    out += "</g>\n";
+
+    // Text: runs of cells of one colour, blanks inside a run kept.
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c) {
+            uint8_t ch = at(r, c)[0];
+            look l = look_at(r, c);
+            if (blank(ch) || drawn_as_shape(ch) || l.fg < 0) continue;
+            int e = c, last = c;
+            while (e + 1 < 80) {
+                uint8_t next = at(r, e + 1)[0];
+                look nl = look_at(r, e + 1);
+                if (drawn_as_shape(next)) break;
+                if (!blank(next) && (nl.fg != l.fg || nl.blink != l.blink)) break;
+                ++e;
+                if (!blank(next)) last = e;
+            }
+            std::string text;
+            for (int k = c; k <= last; ++k)
+                put_text_char(text, at(r, k)[0]);
+            out += "<text x=\"" + num(c * cell_w) + "\" y=\"" + num(r * cell_h + baseline) + "\" textLength=\"" +
+                   num((last - c + 1) * cell_w) + "\" lengthAdjust=\"spacingAndGlyphs\" fill=\"" + palette[l.fg] +
+                   "\">" + text;
+            if (l.blink) out += blink_animation;
+            out += "</text>\n";
+            c = last;
+        }
+
+    // The cursor, in its cell's colour, over the scan lines its shape gives
+    // (8 to a cell on the colour adapter, 14 on the monochrome one).
+    int lines = s.mode == 7 ? 14 : 8, start = s.shape_start & 0x1F, end = s.shape_end & 0x1F;
+    if (end >= lines) end = lines - 1;
+    if (!(s.shape_start & 0x20) && start <= end && s.cursor_row < 25 && s.cursor_col < 80) {
+        look l = look_at(s.cursor_row, s.cursor_col);
+        double scale = double(cell_h) / lines;
+        out += "<rect class=\"cursor\" x=\"" + num(s.cursor_col * cell_w) + "\" y=\"" +
+               num(s.cursor_row * cell_h + start * scale) + "\" width=\"" + num(cell_w) + "\" height=\"" +
+               num((end - start + 1) * scale) + "\" fill=\"" + palette[l.fg < 0 ? 7 : l.fg] + "\">" + blink_animation +
+               "</rect>\n";
+    }
+    return out + "</svg>\n";
+}
