@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Draws the README's pictures of the demonstration (docs/pictures/*.svg) on
+# the script host, from the program as it is now. The test
+# screenshots_current fails until they are drawn again after a change of
+# the screens.
+set -e
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+source tools/packages.sh
+cmake --preset default >/dev/null
+cmake --build --preset default --target qox1-screenshots -j"$(nproc)" >/dev/null
+build/qox1-screenshots docs/pictures
+echo "docs/pictures: $(ls docs/pictures/*.svg | xargs -n1 basename | tr '\n' ' ')"
