@@ -128,6 +128,33 @@ TEST(screen_file, bad_files_name_the_line_at_fault) {
     EXPECT_TRUE(screen_parse(good, out, error)) << error;  // the cases edit a file that is good
 }
 
+TEST(screen_file, damaged_files_are_refused_with_a_line_or_read_back_consistently) {
+    const std::string good = screen_format(every_byte(3));
+    uint32_t seed = 12345;
+    auto rnd = [&](size_t n) {
+        seed = seed * 1103515245 + 12345;
+        return size_t(seed >> 8) % n;
+    };
+    for (int k = 0; k < 3000; ++k) {
+        std::string t = good;
+        switch (k % 3) {
+        case 0: t.resize(rnd(t.size())); break;                        // cut anywhere
+        case 1: t[rnd(t.size())] = char(rnd(256)); break;              // one byte changed
+        case 2: t.insert(rnd(t.size()), 1, " \n|-0F"[rnd(7)]); break;  // one byte more
+        }
+        screen_image out;
+        std::string error;
+        if (screen_parse(t, out, error, "t")) {
+            std::string again;
+            screen_image back;
+            EXPECT_TRUE(screen_parse(screen_format(out), back, again) && back == out) << again;
+        } else {
+            EXPECT_EQ(error.substr(0, 2), "t:") << error;
+            EXPECT_GE(std::atoi(error.c_str() + 2), 1) << error;
+        }
+    }
+}
+
 TEST(screen_file, differences_show_rows_cells_and_cursor_with_both_values) {
     screen_image want;
     for (int k = 0; k < 2000; ++k)
