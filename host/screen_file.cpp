@@ -41,6 +41,12 @@ std::string row_text(const screen_image &s, int r) {
 char hex_digit(int v) { return "0123456789ABCDEF"[v & 15]; }
 std::string hex2(int v) { return {hex_digit(v >> 4), hex_digit(v)}; }
 
+std::string code_point(long u) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "U+%04lX", u);
+    return buf;
+}
+
 std::string range(int from, int to) {
     return to == from ? std::to_string(from) : std::to_string(from) + "-" + std::to_string(to);
 }
@@ -253,8 +259,8 @@ bool screen_parse(const std::string &text, screen_image &out, std::string &error
                 return rd.fail("text row " + std::to_string(r + 1) + " has " + std::to_string(c) +
                                " characters, not 80");
             if (code < 0)
-                return rd.fail("text row " + std::to_string(r + 1) + ", column " + std::to_string(c + 1) + ": U+" +
-                               hex2(int(u >> 8)) + hex2(int(u)) + " is not a character of the PC");
+                return rd.fail("text row " + std::to_string(r + 1) + ", column " + std::to_string(c + 1) + ": " +
+                               code_point(u) + " is not a character of the PC");
             s.cells[(r * 80 + c) * 2] = uint8_t(code);
         }
         if (i + 1 != l.size() || l[i] != '|')

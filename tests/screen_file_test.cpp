@@ -101,6 +101,7 @@ TEST(screen_file, bad_files_name_the_line_at_fault) {
         {with_line(good, 8, std::string(80, 'x') + "||"), 8, "begin with '|'"},
         {with_line(good, 9, "|€" + row.substr(2)), 9, "U+20AC is not a character of the PC"},
         {with_line(good, 9, "|\xFF" + row.substr(2)), 9, "not UTF-8 at byte 2"},
+        {with_line(good, 9, "|\U0001F600" + row.substr(2)), 9, "U+1F600 is not a character of the PC"},
         {with_line(good, 30, ""), 30, "does not begin with '|'"},
         {with_line(good, 33, " 2 1-40 07 42-80 07"), 33, "column 41 has no attribute"},
         {with_line(good, 33, " 2 1-79 07"), 33, "columns 80-80 have no attribute"},
