@@ -67,10 +67,10 @@ struct picture {
     const char *name;
     void (*make)();
 } const pictures[] = {
+    {"main-menu", main_menu},
     {"character-screen", character_screen},
     {"numeric-screen", numeric_screen},
     {"question", question},
-    {"main-menu", main_menu},  // last: it leaves the clock and the blanker hooked
 };
 
 std::string file_text(const std::string &path) {
@@ -91,7 +91,7 @@ int main(int argc, char **argv) {
     std::string dir = argv[argc - 1];
     int status = 0;
     for (const picture &p : pictures) {
-        script_power_on();
+        script_power_on();  // the machine and the library afresh
         p.make();
         std::string svg = screen_svg(script_capture());
         std::string path = dir + "/" + p.name + ".svg";
