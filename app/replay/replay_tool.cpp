@@ -16,7 +16,9 @@
 #include <cstring>
 #include <string>
 
+#include <qox1/golden.h>
 #include <qox1/replay.h>
+#include <qox1/screenshot.h>
 #include <qox1/script.h>
 
 int app_main();
@@ -51,9 +53,10 @@ bool write_failed = false;
 void on_screen(int keys, void *) {
     char name[32];
     std::snprintf(name, sizeof name, "%04d", keys);
-    if (!screens_path.empty() && !write_file(screens_path + "/" + name + ".screen", script_screen() + "\n"))
+    screen_image now = script_capture();
+    if (!screens_path.empty() && !write_file(screens_path + "/" + name + ".screen", screen_format(now)))
         write_failed = true;
-    (void)svg_path;
+    if (!svg_path.empty() && !write_file(svg_path + "/" + name + ".svg", screen_svg(now))) write_failed = true;
 }
 
 int remove_entry(const char *path, const struct stat *, int, struct FTW *) { return std::remove(path); }

@@ -49,11 +49,14 @@ pass "a session recorded"
 
 # The replay saves and recalls in a directory of its own, as the session did
 # in the scratch folder.
-mkdir "$E2E_DIR/replay" "$E2E_DIR/screens"
-out=$("$REPLAY" --dir "$E2E_DIR/replay" --screens "$E2E_DIR/screens" "$E2E_DIR/session.rec")
+mkdir "$E2E_DIR/replay" "$E2E_DIR/screens" "$E2E_DIR/svg"
+out=$("$REPLAY" --dir "$E2E_DIR/replay" --screens "$E2E_DIR/screens" --svg "$E2E_DIR/svg" "$E2E_DIR/session.rec")
 status=$?
 [ "$status" = 0 ] && [ "$out" = identical ] || fail "replay said \"$out\" (status $status)"
 ls "$E2E_DIR/screens" | grep -q '^0000.screen$' || fail "no screen file before the first key"
+head -n 1 "$E2E_DIR/screens/0000.screen" | grep -qx 'qox1 screen 1' || fail "0000.screen is not a screen file"
+grep -q 'Main Menu' "$E2E_DIR/screens/0000.screen" || fail "0000.screen is not the main menu"
+grep -q '>QOX1 Demonstration Software -- Main Menu<' "$E2E_DIR/svg/0000.svg" || fail "0000.svg is not the main menu"
 pass "replayed: identical"
 
 # Another key in place of the first "a": the first difference names a line.
