@@ -13,8 +13,8 @@ std::string sgr(const cell_style &s) {
     if (s.blink) out += ";5";
     if (s.reverse) out += ";7";
     if (s.invisible) out += ";8";
-    if (s.fg >= 0) out += ";" + std::to_string(s.fg < 8 ? 30 + s.fg : 90 + s.fg - 8);
-    if (s.bg >= 0) out += ";" + std::to_string(40 + s.bg);
+    if (s.fg >= 0) out += ";", out += std::to_string(s.fg < 8 ? 30 + s.fg : 90 + s.fg - 8);
+    if (s.bg >= 0) out += ";", out += std::to_string(40 + s.bg);
     return out + "m";
 }
 

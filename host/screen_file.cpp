@@ -182,7 +182,7 @@ std::string screen_format(const screen_image &s) {
     out += "\nshape " + std::to_string(s.shape_start) + " " + std::to_string(s.shape_end);
     out += "\ntext\n";
     for (int r = 0; r < 25; ++r)
-        out += "|" + row_text(s, r) + "|\n";
+        out += "|", out += row_text(s, r), out += "|\n";
     out += "attributes\n";
     char num[8];
     for (int r = 0; r < 25; ++r) {
@@ -192,7 +192,7 @@ std::string screen_format(const screen_image &s) {
             int a = s.cells[(r * 80 + c) * 2 + 1], e = c;
             while (e + 1 < 80 && s.cells[(r * 80 + e + 1) * 2 + 1] == a)
                 ++e;
-            out += " " + range(c + 1, e + 1) + " " + hex2(a);
+            out += " ", out += range(c + 1, e + 1), out += " ", out += hex2(a);
             c = e + 1;
         }
         out += '\n';
@@ -205,7 +205,7 @@ std::string screen_format(const screen_image &s) {
             int e = c;
             while (e + 1 < 80 && s.cells[(r * 80 + e + 1) * 2] == 0)
                 ++e;
-            runs += " " + range(c + 1, e + 1);
+            runs += " ", runs += range(c + 1, e + 1);
             c = e;
         }
         if (runs.empty()) continue;

@@ -68,8 +68,12 @@ std::string lines_of(uint8_t c, int x, int y) {
     bool v2 = U == 2 || D == 2, h2 = L == 2 || R == 2;
     double cx = x + 4.5, cy = y + 8.5, d = 2, x1 = x + cell_w, y1 = y + cell_h;
     std::string p;
-    auto h = [&](double from, double to, double at) { p += "M" + num(from) + " " + num(at) + "H" + num(to); };
-    auto v = [&](double from, double to, double at) { p += "M" + num(at) + " " + num(from) + "V" + num(to); };
+    auto h = [&](double from, double to, double at) {
+        p += "M", p += num(from), p += " ", p += num(at), p += "H", p += num(to);
+    };
+    auto v = [&](double from, double to, double at) {
+        p += "M", p += num(at), p += " ", p += num(from), p += "V", p += num(to);
+    };
     if (R == 1) h(L > 0 || !v2 ? cx : U > 0 && D > 0 ? cx + d : cx - d, x1, cy);
     if (L == 1) h(x, R > 0 || !v2 ? cx : U > 0 && D > 0 ? cx - d : cx + d, cy);
     if (D == 1) v(U > 0 || !h2 ? cy : L > 0 && R > 0 ? cy + d : cy - d, y1, cx);

@@ -80,7 +80,7 @@ TEST(screen_file, bad_files_name_the_line_at_fault) {
     const std::string good = screen_format(s);
     // Lines: 1 version, 2 mode, 3 cursor, 4 shape, 5 "text", 6-30 rows,
     // 31 "attributes", 32-56 their rows, 57 "nul", 58 row 1, 59 "end".
-    const std::string row = "|" + std::string(80, 'x') + "|";
+    const std::string row = std::string("|") + std::string(80, 'x') + "|";
     struct bad {
         std::string text;
         int line;

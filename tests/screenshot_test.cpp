@@ -138,7 +138,8 @@ TEST_F(screenshot_test, the_main_menu_as_svg_holds_its_texts_colours_lines_and_c
     std::vector<element> paths = find(all, "path");
     auto has_vertical_at = [&](double x) {
         for (const element &p : paths)
-            if (p.attr.at("d").find("M" + std::to_string(int(x)) + ".5 ") != std::string::npos) return true;
+            if (p.attr.at("d").find(std::string("M") + std::to_string(int(x)) + ".5 ") != std::string::npos)
+                return true;
         return false;
     };
     EXPECT_TRUE(has_vertical_at(2) && has_vertical_at(6));      // column 1: x 0-8, lines either side
