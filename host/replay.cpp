@@ -1,11 +1,13 @@
 // Replaying a recorded session on the script host: the recording is read
 // whole and checked first; then the program runs, and every call of the
 // machine to its host is matched against it.
+#include <qox1/golden.h>
 #include <qox1/replay.h>
 #include <qox1/script.h>
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -35,7 +37,8 @@ struct recording {
     std::vector<event> events;  // in order, the clock readings left out
     std::vector<event> nows;    // the clock readings, in order
     event exit{};
-    uint32_t final_digest = 0;
+    screen_image final_screen;
+    int screen_line = 0;  // the line of "screen", before the final screen
 };
 
 bool parse_datetime(const char *text, pc_datetime &t, int &used) {
@@ -64,7 +67,8 @@ bool read_recording(const char *path, recording &rec, std::string &why) {
     int line = 0;
     uint64_t last_point = 0;
     uint32_t last_tick = 0;
-    bool have_exit = false, have_final = false;
+    bool have_exit = false, have_screen = false;
+    std::string screen_text;
     while (std::getline(in, text)) {
         ++line;
         const char *s = text.c_str();
@@ -97,13 +101,14 @@ bool read_recording(const char *path, recording &rec, std::string &why) {
                 return fail(line, "expected: start YYYY-MM-DD hh:mm:ss.hh WEEKDAY");
             continue;
         }
-        if (have_final) return fail(line, "text after the end of the recording");
+        if (have_screen) {
+            screen_text += text + "\n";
+            continue;
+        }
         if (have_exit) {
-            unsigned digest;
-            if (std::sscanf(s, "final %8x%n", &digest, &used) != 1 || !rest_is_empty(s + used))
-                return fail(line, "expected: final DIGEST");
-            rec.final_digest = digest;
-            have_final = true;
+            if (text != "screen") return fail(line, "expected: screen, and the final screen after it");
+            rec.screen_line = line;
+            have_screen = true;
             continue;
         }
         char word[16];
@@ -164,7 +169,15 @@ bool read_recording(const char *path, recording &rec, std::string &why) {
     }
     if (line < 4) return fail(line + 1, "the recording ends within its head");
     if (!have_exit) return fail(line + 1, "the recording ends before the program did (no exit line)");
-    if (!have_final) return fail(line + 1, "the recording ends before its final screen");
+    if (!have_screen) return fail(line + 1, "the recording ends before its final screen");
+    std::string error;
+    if (!screen_parse(screen_text, rec.final_screen, error, "")) {
+        // The screen reader counts from the screen's first line; the
+        // recording's count goes on from its "screen" line.
+        int at = std::atoi(error.c_str() + 1);
+        size_t colon = error.find(':', 1);
+        return fail(rec.screen_line + at, colon == std::string::npos ? error : error.substr(colon + 2));
+    }
     return true;
 }
 
@@ -287,8 +300,10 @@ replay_result script_replay(const char *path, int (*program)(), const replay_opt
         else if (status != int(r.exit.value))
             difference = at(r.exit) + "exit status " + std::to_string(int(r.exit.value)) + " recorded, " +
                          std::to_string(status) + " replayed";
-        else if (machine_screen_digest() != r.final_digest)
-            difference = "line " + std::to_string(r.exit.line + 1) + ": the final screen differs from the recorded one";
+        else if (!(script_capture() == r.final_screen))
+            difference = "line " + std::to_string(r.screen_line) +
+                         ": the final screen differs from the recorded one:\n" +
+                         screen_diff(r.final_screen, script_capture());
         else if (next_now < r.nows.size())
             difference = at(r.nows[next_now]) + "the recorded program read the clock here; the replay did not";
     }
@@ -303,7 +318,8 @@ replay_result script_replay(const char *path, int (*program)(), const replay_opt
     } else {
         // "line N: ..." reads as "path:N: ...", as compilers name a line.
         bool numbered = difference.rfind("line ", 0) == 0;
-        result.message = std::string(path) + (numbered ? ":" + difference.substr(5) : ": " + difference);
+        result.message = path;
+        result.message.append(numbered ? ":" : ": ").append(difference, numbered ? 5 : 0);
     }
     return result;
 }

@@ -4,11 +4,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <qox1/golden.h>
 
 #include "host/recording.h"
 
@@ -67,15 +70,16 @@ void datetime_text(char *out, size_t n, const pc_datetime &t) {
 }
 
 // At exit, after the terminal is back: the way the program ended and the
-// screen it left.
+// screen it left, in the form of a screen file.
 void record_end(int status, void *) {
     if (fd >= 0) {
         event("exit", "%d", status);
-        int row, col, start, end;
-        pc_cursor(row, col);
-        pc_cursor_shape(start, end);
-        line("final %08x\n", unsigned(machine_screen_digest()));
         write_out();
+        std::string screen = "screen\n" + screen_format(script_capture());
+        for (size_t at = 0; fd >= 0 && at < screen.size(); at += sizeof pending / 2) {
+            std::memcpy(pending, screen.data() + at, used = std::min(screen.size() - at, sizeof pending / 2));
+            write_out();
+        }
         if (fd >= 0 && fsync(fd) != 0 && errno != EINVAL) failed = errno;
         if (fd >= 0) close(fd);
         fd = -1;

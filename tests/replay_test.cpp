@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <qox1/golden.h>
 #include <qox1/qox1.h>
 #include <qox1/script.h>
 #include "session_recorder.h"
@@ -62,14 +64,31 @@ TEST(replay, the_first_difference_names_its_line) {
     std::string status = text;
     at = status.find("\nexit ");
     size_t eol = status.find('\n', at + 1);
-    status.replace(eol - 1, 1, "7");
+    status[eol - 1] = '7';
     write(path, status);
     r = script_replay(path.c_str(), app_main);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.message.find("exit status 7 recorded, 0 replayed"), std::string::npos) << r.message;
+
+    // Another final screen recorded: the difference shows the row.
+    std::string screen = text;
+    at = screen.find("|                                                                                |",
+                     screen.find("\nscreen\n"));
+    ASSERT_NE(at, std::string::npos);
+    screen[at + 1] = 'X';
+    write(path, screen);
+    r = script_replay(path.c_str(), app_main);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.message.find("the final screen differs from the recorded one"), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find("X"), std::string::npos) << r.message;
 }
 
 TEST(replay, a_recording_that_cannot_be_used_is_refused_with_its_line) {
+    // A line after the final screen: the recording's line count goes on
+    // through the screen.
+    const std::string blank = screen_format(screen_image{});
+    std::string after_blank = ":";
+    after_blank.append(std::to_string(7 + std::count(blank.begin(), blank.end(), '\n'))).append(": nothing may follow");
     struct bad {
         std::string text;
         const char *line_and_reason;
@@ -77,7 +96,7 @@ TEST(replay, a_recording_that_cannot_be_used_is_refused_with_its_line) {
         {"", ":1: the recording ends within its head"},
         {"hello\n", ":1: not a QOX1 session recording"},
         {"qox1-recording 2\n", ":1: format version 2 is newer"},
-        {"qox1-recording 1\nprogram other\nadapter 3\nstart 1990-03-07 14:05:09.00 3\nexit 0 0 0\nfinal 0\n",
+        {recording_head("other", script_setup{}) + "exit 0 0 0\nscreen\n" + screen_format(screen_image{}),
          ":2: a recording of 'other', not of 'qox1demo'"},
         {"qox1-recording 1\nprogram qox1demo\nadapter 5\n", ":3: expected: adapter 3 or adapter 7"},
         {"qox1-recording 1\nprogram qox1demo\nadapter 3\nstart 1990-13-07 14:05:09.00 3\n", ":4: expected: start"},
@@ -87,7 +106,9 @@ TEST(replay, a_recording_that_cannot_be_used_is_refused_with_its_line) {
         {head + "tick 5 0 1 2\n", ":5: unexpected text at the end of the line"},
         {head + "tick 5 0 1\n", ":6: the recording ends before the program did"},
         {head + "exit 9 0 0\n", ":6: the recording ends before its final screen"},
-        {head + "exit 9 0 0\nfinal 00000000\nmore\n", ":7: text after the end of the recording"},
+        {head + "exit 9 0 0\nfinal 00000000\n", ":6: expected: screen"},
+        {head + "exit 9 0 0\nscreen\nnonsense\n", ":7: not a screen file"},
+        {head + "exit 9 0 0\nscreen\n" + blank + "more\n", after_blank.c_str()},
     };
     std::string path = temp_path("bad.rec");
     for (const bad &c : cases) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <qox1/golden.h>
 #include <qox1/script.h>
 #include "host/keyboard.h"
 #include "host/recording.h"
@@ -70,6 +71,6 @@ inline std::string record_session(int (*program)(), std::vector<uint16_t> typed,
     script_start([] { r::status = r::program(); });
     if (!script_done()) return "";
     r::line("exit", std::to_string(r::status));
-    r::out << "final " << r::hex(machine_screen_digest()) << '\n';
+    r::out << "screen\n" << screen_format(script_capture());
     return r::out.str();
 }
