@@ -74,3 +74,14 @@ out=$("$REPLAY" "$E2E_DIR/cut.rec")
 status=$?
 [ "$status" = 2 ] || fail "a truncated recording gave status $status: $out"
 pass "a truncated recording: $out"
+
+# A recording that cannot be written stops; the program goes on, and says
+# why on standard error once the terminal is back.
+send "clear" Enter
+e2e_launch QOX1_RECORD=/dev/full "2>$E2E_DIR/full.err"
+send E
+e2e_wait_exit 10
+[ "$EXIT_STATUS" = 0 ] || fail "a failed recording changed the exit status to $EXIT_STATUS"
+grep -q "recording to /dev/full stopped: No space left on device" "$E2E_DIR/full.err" ||
+    fail "no word of the failed recording: $(cat "$E2E_DIR/full.err")"
+pass "a recording that cannot be written stops, with one message"
