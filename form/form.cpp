@@ -10,24 +10,6 @@ char show_text[82];  // 81 characters and the terminating 0
 
 }  // namespace
 
-// Every visit and every edit starts from the descriptor, whatever a hook did
-// to the copies.
-void visit_load(int k, const field_def &f) {
-    cur_field = int16_t(k);
-    field_data = f.data;
-    field_pic = f.picture;
-    field_row = f.row;
-    field_col = f.col;
-    field_fg = f.fg;
-    field_bg = f.bg;
-}
-
-void visit_draw(const field_def &f) {
-    scr_color(f.fg, f.bg);
-    scr_goto(f.row, f.col);
-    field_show(f.data, f.picture);
-}
-
 void form_show(field_def *const *list) {
     for (; *list; ++list)
         visit_draw(**list);
@@ -57,32 +39,20 @@ void field_show(const void *data, const char *picture) {
 
 int form_edit(field_def *const *list, key_hook *const *hooks) {
     form_show(list);
+    const visit_rules rules = {.hooks = hooks, .reload_after_every_edit = true};
     int k = 0;
-    int r = 0;  // also the result for an empty list
+    int last_key = 0;  // also the result for an empty list
     while (list[k]) {
         const field_def &f = *list[k];
-        visit_load(k, f);
-        field_changed = 0;
-        field_ok = 1;
-        if (f.before) {
-            visit_draw(f);
-            f.before();
-        }
-        if (field_ok == 0) {
+        int key = visit_field(k, f, rules);
+        if (key == visit_skipped) {
+            // A skip always moves forward, whatever key led here.
             visit_draw(f);
             ++k;
             continue;
         }
-        do {
-            scr_color(f.fg, f.bg);
-            scr_goto(f.row, f.col);
-            r = field_edit(f.data, f.picture, hooks);
-            visit_load(k, f);
-            field_ok = 1;
-            if (f.after && r != 0) f.after();
-        } while (field_ok == 0);
-
-        switch (r) {
+        last_key = key;
+        switch (key) {
         case 0: break;  // a key handler ran: enter the field afresh
         case KEY_UP:
             if (k > 0) --k;
@@ -98,5 +68,5 @@ int form_edit(field_def *const *list, key_hook *const *hooks) {
         default: ++k; break;
         }
     }
-    return r;
+    return last_key;
 }

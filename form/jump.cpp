@@ -78,27 +78,9 @@ void form_jump() {
     saved_field saved{};
     if (other) saved = save_globals();
 
-    visit_load(k, f);
-    field_changed = 0;
-    field_ok = 1;
-    if (f.before) {
-        visit_draw(f);
-        f.before();
-    }
-    // No key handlers in this edit: the jump cannot be re-entered, and the
-    // key that ends the edit goes nowhere.
-    if (field_ok != 0) {
-        do {
-            field_ok = 1;
-            scr_color(f.fg, f.bg);
-            scr_goto(f.row, f.col);
-            field_edit(f.data, f.picture, nullptr);
-            if (f.after) {
-                visit_load(k, f);
-                f.after();
-            }
-        } while (field_ok == 0);
-    }
+    // The key that ends the edit goes nowhere. A field its before hook skips
+    // is drawn only on the restored screen, below.
+    visit_field(k, f, {.hooks = nullptr, .reload_after_every_edit = false});
     field_ok = 1;
 
     scr_store(jump_screen, 1);

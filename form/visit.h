@@ -1,4 +1,6 @@
-// What the form loop and the line jump both do when they visit a field.
+// One visit of a field, shared by the form loop and the line jump: entered
+// from its descriptor, its before hook, then edits until its after hook
+// accepts.
 #pragma once
 
 #include <qox1/form.h>
@@ -7,3 +9,22 @@
 void visit_load(int k, const field_def &f);
 // Draws the field's value at its place in its colours.
 void visit_draw(const field_def &f);
+
+// Where the form loop's visit and the jump's differ.
+struct visit_rules {
+    // Key handlers during the edit. The jump runs its edit with none, so it
+    // cannot be re-entered and the key that ends the edit goes nowhere.
+    key_hook *const *hooks;
+    // The loop puts the descriptor back into the copies after every edit; the
+    // jump only before the after hook, so without one what the before hook
+    // left in them stays.
+    bool reload_after_every_edit;
+};
+
+// What visit_field returns when the before hook cleared field_ok: no edit
+// ran. Key codes are never negative.
+constexpr int visit_skipped = -1;
+
+// Visits field k: the key that ended its last edit, 0 when a key handler
+// took a key, or visit_skipped. field_ok is 1 afterwards unless skipped.
+int visit_field(int k, const field_def &f, const visit_rules &rules);
