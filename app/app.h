@@ -8,6 +8,13 @@ void frame_draw(const char *title);
 void msg_line(const char *text);
 int closing_screen();
 
+// A pop-up covers 5 rows of 41 cells, a character and an attribute each.
+constexpr int popup_bytes = 5 * 41 * 2;
+// Shows text at column left + indent of the middle row of a red box at
+// (top, left), waits for a key and puts back the screen kept in under.
+// Returns the key.
+int popup(int top, int left, int indent, const char *text, uint8_t (&under)[popup_bytes]);
+
 // The two demonstration screens.
 void character_demo();
 void numeric_demo();

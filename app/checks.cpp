@@ -8,24 +8,17 @@ const char state_codes[] =
 
 namespace {
 
-// Reports a rejected entry in a box at (top, left), with a beep, and sends
-// the cursor back into the field.
-void reject(int top, int left, const char *message, uint8_t (&under)[410]) {
-    win_store(top, left, top + 4, left + 40, 0, under);
-    scr_color(4, 15);
-    scr_clear_area(top, left, top + 4, left + 40);
-    box_draw(top, left, top + 4, left + 40, 1);
-    scr_goto(top + 2, left + 4);
-    scr_puts(message);
-    key_wait();
-    win_store(top, left, top + 4, left + 40, 1, under);
+// Reports a rejected entry beside the field, with a beep, and sends the
+// cursor back into the field.
+void reject(int top, int left, const char *message, uint8_t (&under)[popup_bytes]) {
+    popup(top, left, 4, message, under);
     field_ok = 0;
 }
 
 }  // namespace
 
 void state_check() {
-    static uint8_t under[410];
+    static uint8_t under[popup_bytes];
     const char *state = static_cast<const char *>(field_data);
     if (state[0] == 0) return;
     for (const char *code = state_codes; code[0] != 0; code += 2) {
@@ -52,7 +45,7 @@ int birthdate_accepts(const char *date) {
 }
 
 void birthdate_check() {
-    static uint8_t under[410];
+    static uint8_t under[popup_bytes];
     field_ok = 1;
     if (birthdate_accepts(static_cast<const char *>(field_data))) return;
     reject(field_row, field_col + 10, "Invalid Date, press any key.\a", under);

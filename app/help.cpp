@@ -93,17 +93,10 @@ void show_panel(const char *const *const (&panels)[N]) {
 
 // Asks the question in a box beside the field and takes the answer.
 template <size_t N>
-void confirm(const char *const (&questions)[N], uint8_t (&under)[410]) {
+void confirm(const char *const (&questions)[N], uint8_t (&under)[popup_bytes]) {
     if (field_changed == 0) return;
-    int top = field_row + 1, left = field_col + 1;
-    win_store(top, left, top + 4, left + 40, 0, under);
-    scr_color(4, 15);
-    scr_clear_area(top, left, top + 4, left + 40);
-    box_draw(top, left, top + 4, left + 40, 1);
-    scr_goto(top + 2, left + 2);
-    if (cur_field >= 0 && size_t(cur_field) < N) scr_puts(questions[cur_field]);
-    int key = key_wait();
-    win_store(top, left, top + 4, left + 40, 1, under);
+    const char *question = cur_field >= 0 && size_t(cur_field) < N ? questions[cur_field] : "";
+    int key = popup(field_row + 1, field_col + 1, 2, question, under);
     field_ok = (key == 'Y' || key == 'y') ? 1 : 0;
 }
 
@@ -113,12 +106,12 @@ void numeric_help() { show_panel(numeric_help_panels); }
 void character_help() { show_panel(character_help_panels); }
 
 void numeric_confirm() {
-    static uint8_t under[410];
+    static uint8_t under[popup_bytes];
     confirm(numeric_questions, under);
 }
 
 void character_confirm() {
-    static uint8_t under[410];
+    static uint8_t under[popup_bytes];
     confirm(character_questions, under);
 }
 
