@@ -139,7 +139,7 @@ void demo_loop(const demo_screen &s) {
         msg_line("");
         uint8_t image[sizeof(character_record)];
         switch (menu_select(action_menu, demo_hooks)) {
-        case 1:
+        case save_action:
             msg_line("Please standby, Saving data to disk...");
             s.save_image(image);
             switch (record_save(s.file, image, s.size)) {
@@ -148,14 +148,14 @@ void demo_loop(const demo_screen &s) {
             case record_result::transfer_failed: complain("Write error, press any key..."); break;
             }
             break;
-        case 2:
+        case delete_action:
             if (record_delete(s.file))
                 s.clear();
             else
                 complain(s.delete_error);
             break;
-        case 3: s.clear(); break;
-        case 4:
+        case abandon_action: s.clear(); break;
+        case recall_action:
             msg_line("Please standby, retrieving data from disk...");
             // What a short file holds still goes into the record, before the
             // clear; the filler, which the clear leaves, keeps a byte read there.
@@ -170,8 +170,9 @@ void demo_loop(const demo_screen &s) {
                 break;
             }
             break;
-        case 5: return;
-        default: break;  // Edit, or Esc
+        case quit_action: return;
+        case edit_action:
+        default: break;  // Edit, or Esc: the form again
         }
     }
 }
@@ -191,6 +192,7 @@ field_def *const character_form[] = {
 
 const menu_item *const action_menu[] = {&edit_item,   &save_item, &delete_item, &abandon_item,
                                         &recall_item, &quit_item, nullptr};
+static_assert(std::size(action_menu) == quit_action + 2, "one item for each action, then the end");
 
 key_hook *const demo_hooks[] = {&help_key, &jump_key, nullptr};
 

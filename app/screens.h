@@ -46,6 +46,8 @@ extern character_record character_rec;
 extern field_def *const numeric_form[];
 extern field_def *const character_form[];
 extern const menu_item *const action_menu[];
+// The action bar's items as menu_select numbers them, in action_menu's order.
+enum action { edit_action, save_action, delete_action, abandon_action, recall_action, quit_action };
 extern key_hook *const demo_hooks[];
 extern const char state_codes[];
 
