@@ -5,13 +5,15 @@
 
 namespace {
 
-const menu_item character_item = {8, 10, "Character Demonstration Screen.", 'C',
-                                  "Execute the character demonstration program..."};
-const menu_item numeric_item = {10, 10, "Numeric Demonstration Screen...", 'N',
-                                "Execute the numeric demonstration program..."};
-const menu_item exit_item = {12, 10, "Exit to DOS....................", 'E',
-                             "Terminate the QOX1 demonstration and return to DOS..."};
+// clang-format off
+const menu_item character_item = {.row = 8, .col = 10, .text = "Character Demonstration Screen.", .hot_key = 'C',
+                                  .description = "Execute the character demonstration program..."};
+const menu_item numeric_item = {.row = 10, .col = 10, .text = "Numeric Demonstration Screen...", .hot_key = 'N',
+                                .description = "Execute the numeric demonstration program..."};
+const menu_item exit_item = {.row = 12, .col = 10, .text = "Exit to DOS....................", .hot_key = 'E',
+                             .description = "Terminate the QOX1 demonstration and return to DOS..."};
 const menu_item *const main_menu[] = {&character_item, &numeric_item, &exit_item, nullptr};
+// clang-format on
 
 const char *const closing_lines[] = {
     "Thank you, for giving the QOX1 demo a test-drive!\n",

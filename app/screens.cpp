@@ -15,36 +15,78 @@ namespace {
 // clang-format off
 // ---- the numeric screen ---------------------------------------------------------
 
-field_def stellar_ident_field = {numeric_rec.stellar_ident, "!!!!!!!!!!!!!!!!!!!!", 5, 20, 0, 15, numeric_help, numeric_confirm};
-field_def system_size_field = {&numeric_rec.system_size, "%2hd", 7, 20, 0, 15, numeric_help, numeric_confirm};
-field_def relative_lux_field = {&numeric_rec.relative_lux, "%6d", 9, 20, 0, 15, numeric_help, numeric_confirm};
-field_def absolute_lux_field = {&numeric_rec.absolute_lux, "%6u", 11, 20, 0, 15, numeric_help, numeric_confirm};
-field_def surface_temp_field = {&numeric_rec.surface_temp, "%9ld", 13, 20, 0, 15, numeric_help, numeric_confirm};
-field_def stellar_age_field = {&numeric_rec.stellar_age, "%9lu", 15, 20, 0, 15, numeric_help, numeric_confirm};
-field_def magnitude_field = {&numeric_rec.magnitude, "%9.3f", 17, 20, 0, 15, numeric_help, numeric_confirm};
-field_def light_years_field = {&numeric_rec.light_years, "%13.3lf", 19, 20, 0, 15, numeric_help, numeric_confirm};
+field_def stellar_ident_field = {.data = numeric_rec.stellar_ident, .picture = "!!!!!!!!!!!!!!!!!!!!",
+                                 .row = 5, .col = 20, .fg = 0, .bg = 15,
+                                 .before = numeric_help, .after = numeric_confirm};
+field_def system_size_field = {.data = &numeric_rec.system_size, .picture = "%2hd",
+                               .row = 7, .col = 20, .fg = 0, .bg = 15,
+                               .before = numeric_help, .after = numeric_confirm};
+field_def relative_lux_field = {.data = &numeric_rec.relative_lux, .picture = "%6d",
+                                .row = 9, .col = 20, .fg = 0, .bg = 15,
+                                .before = numeric_help, .after = numeric_confirm};
+field_def absolute_lux_field = {.data = &numeric_rec.absolute_lux, .picture = "%6u",
+                                .row = 11, .col = 20, .fg = 0, .bg = 15,
+                                .before = numeric_help, .after = numeric_confirm};
+field_def surface_temp_field = {.data = &numeric_rec.surface_temp, .picture = "%9ld",
+                                .row = 13, .col = 20, .fg = 0, .bg = 15,
+                                .before = numeric_help, .after = numeric_confirm};
+field_def stellar_age_field = {.data = &numeric_rec.stellar_age, .picture = "%9lu",
+                               .row = 15, .col = 20, .fg = 0, .bg = 15,
+                               .before = numeric_help, .after = numeric_confirm};
+field_def magnitude_field = {.data = &numeric_rec.magnitude, .picture = "%9.3f",
+                             .row = 17, .col = 20, .fg = 0, .bg = 15,
+                             .before = numeric_help, .after = numeric_confirm};
+field_def light_years_field = {.data = &numeric_rec.light_years, .picture = "%13.3lf",
+                               .row = 19, .col = 20, .fg = 0, .bg = 15,
+                               .before = numeric_help, .after = numeric_confirm};
 
 // ---- the character screen -------------------------------------------------------
 
-field_def first_name_field = {character_rec.first_name, "!!!!!!!!!!!!!!!!!!!!", 5, 20, 0, 15, character_help, character_confirm};
-field_def last_name_field = {character_rec.last_name, "!!!!!!!!!!!!!!!!!!!!", 7, 20, 0, 15, character_help, character_confirm};
-field_def street_field = {character_rec.street, "!!!!!!!!!!!!!!!!!!!!", 9, 20, 0, 15, character_help, character_confirm};
-field_def city_field = {character_rec.city, "!!!!!!!!!!!!!!!!!!!!", 11, 20, 0, 15, character_help, character_confirm};
-field_def state_field = {character_rec.state, "!!", 13, 20, 0, 15, character_help, state_check};
-field_def zip_field = {character_rec.zip, "99999-9999", 13, 24, 0, 15, character_help, character_confirm};
-field_def home_phone_field = {character_rec.home_phone, "(999)999-9999", 15, 20, 0, 15, character_help, character_confirm};
-field_def work_phone_field = {character_rec.work_phone, "(999)999-9999", 17, 20, 0, 15, character_help, character_confirm};
-field_def ssn_field = {character_rec.ssn, "999-99-9999", 19, 20, 0, 15, character_help, character_confirm};
-field_def birthdate_field = {character_rec.birthdate, "99/99/99", 21, 20, 0, 15, character_help, birthdate_check};
+field_def first_name_field = {.data = character_rec.first_name, .picture = "!!!!!!!!!!!!!!!!!!!!",
+                              .row = 5, .col = 20, .fg = 0, .bg = 15,
+                              .before = character_help, .after = character_confirm};
+field_def last_name_field = {.data = character_rec.last_name, .picture = "!!!!!!!!!!!!!!!!!!!!",
+                             .row = 7, .col = 20, .fg = 0, .bg = 15,
+                             .before = character_help, .after = character_confirm};
+field_def street_field = {.data = character_rec.street, .picture = "!!!!!!!!!!!!!!!!!!!!",
+                          .row = 9, .col = 20, .fg = 0, .bg = 15,
+                          .before = character_help, .after = character_confirm};
+field_def city_field = {.data = character_rec.city, .picture = "!!!!!!!!!!!!!!!!!!!!",
+                        .row = 11, .col = 20, .fg = 0, .bg = 15,
+                        .before = character_help, .after = character_confirm};
+field_def state_field = {.data = character_rec.state, .picture = "!!",
+                         .row = 13, .col = 20, .fg = 0, .bg = 15,
+                         .before = character_help, .after = state_check};
+field_def zip_field = {.data = character_rec.zip, .picture = "99999-9999",
+                       .row = 13, .col = 24, .fg = 0, .bg = 15,
+                       .before = character_help, .after = character_confirm};
+field_def home_phone_field = {.data = character_rec.home_phone, .picture = "(999)999-9999",
+                              .row = 15, .col = 20, .fg = 0, .bg = 15,
+                              .before = character_help, .after = character_confirm};
+field_def work_phone_field = {.data = character_rec.work_phone, .picture = "(999)999-9999",
+                              .row = 17, .col = 20, .fg = 0, .bg = 15,
+                              .before = character_help, .after = character_confirm};
+field_def ssn_field = {.data = character_rec.ssn, .picture = "999-99-9999",
+                       .row = 19, .col = 20, .fg = 0, .bg = 15,
+                       .before = character_help, .after = character_confirm};
+field_def birthdate_field = {.data = character_rec.birthdate, .picture = "99/99/99",
+                             .row = 21, .col = 20, .fg = 0, .bg = 15,
+                             .before = character_help, .after = birthdate_check};
 
 // ---- the action bar and the keys ------------------------------------------------
 
-const menu_item edit_item = {24, 5, "Edit", 'E', "Go back and edit the above screen..."};
-const menu_item save_item = {24, 15, "Save", 'S', "Save the above screen..."};
-const menu_item delete_item = {24, 25, "Delete", 'D', "Delete the above data from disk..."};
-const menu_item abandon_item = {24, 35, "Abandon", 'A', "Abandon the above data, no deletion will occur..."};
-const menu_item recall_item = {24, 45, "Recall", 'R', "Recall a previously saved data record from disk..."};
-const menu_item quit_item = {24, 55, "Quit", 'Q', "Return to the Main Menu..."};
+const menu_item edit_item = {.row = 24, .col = 5, .text = "Edit", .hot_key = 'E',
+                             .description = "Go back and edit the above screen..."};
+const menu_item save_item = {.row = 24, .col = 15, .text = "Save", .hot_key = 'S',
+                             .description = "Save the above screen..."};
+const menu_item delete_item = {.row = 24, .col = 25, .text = "Delete", .hot_key = 'D',
+                               .description = "Delete the above data from disk..."};
+const menu_item abandon_item = {.row = 24, .col = 35, .text = "Abandon", .hot_key = 'A',
+                                .description = "Abandon the above data, no deletion will occur..."};
+const menu_item recall_item = {.row = 24, .col = 45, .text = "Recall", .hot_key = 'R',
+                               .description = "Recall a previously saved data record from disk..."};
+const menu_item quit_item = {.row = 24, .col = 55, .text = "Quit", .hot_key = 'Q',
+                             .description = "Return to the Main Menu..."};
 
 // clang-format on
 
@@ -95,29 +137,29 @@ void character_save_image(uint8_t *image) { std::memcpy(image, &character_rec, s
 void character_load_image(const uint8_t *image) { std::memcpy(&character_rec, image, sizeof character_rec); }
 
 const demo_screen numeric_screen = {
-    "QOX1 Numeric Entry Demonstration",
-    numeric_labels,
-    numeric_clear,
-    numeric_form,
-    "QOXNDEMO.DAT",
-    "Error opening QOXNDEMO.DAT, press any key",
-    "Error deleting QOXNDEMO.DAT, press any key",
-    numeric_image_size,
-    numeric_pack,
-    numeric_unpack,
+    .title = "QOX1 Numeric Entry Demonstration",
+    .labels = numeric_labels,
+    .clear = numeric_clear,
+    .form = numeric_form,
+    .file = "QOXNDEMO.DAT",
+    .open_error = "Error opening QOXNDEMO.DAT, press any key",
+    .delete_error = "Error deleting QOXNDEMO.DAT, press any key",
+    .size = numeric_image_size,
+    .save_image = numeric_pack,
+    .load_image = numeric_unpack,
 };
 
 const demo_screen character_screen = {
-    "QOX1 Character Entry Demonstration",
-    character_labels,
-    character_clear,
-    character_form,
-    "QOXCDEMO.DAT",
-    "Error opening QOXCDEMO.DAT, press any key",
-    "Error deleting QOXCDEMO.DAT, press any key",
-    sizeof(character_record),
-    character_save_image,
-    character_load_image,
+    .title = "QOX1 Character Entry Demonstration",
+    .labels = character_labels,
+    .clear = character_clear,
+    .form = character_form,
+    .file = "QOXCDEMO.DAT",
+    .open_error = "Error opening QOXCDEMO.DAT, press any key",
+    .delete_error = "Error deleting QOXCDEMO.DAT, press any key",
+    .size = sizeof(character_record),
+    .save_image = character_save_image,
+    .load_image = character_load_image,
 };
 
 void complain(const char *message) {

@@ -17,9 +17,17 @@ void check_age() {
     if (!ok) field_ok = 0;
 }
 
-field_def name_field = {card.name, "!!!!!!!!!!!!!!!!!!!!", 10, 30, 0, 15, nullptr, nullptr};
-field_def phone_field = {card.phone, "(999)999-9999", 12, 30, 0, 15, nullptr, nullptr};
-field_def age_field = {&card.age, "%3d", 14, 30, 0, 15, nullptr, check_age};
+// clang-format off
+field_def name_field = {.data = card.name, .picture = "!!!!!!!!!!!!!!!!!!!!",
+                        .row = 10, .col = 30, .fg = 0, .bg = 15,
+                        .before = nullptr, .after = nullptr};
+field_def phone_field = {.data = card.phone, .picture = "(999)999-9999",
+                         .row = 12, .col = 30, .fg = 0, .bg = 15,
+                         .before = nullptr, .after = nullptr};
+field_def age_field = {.data = &card.age, .picture = "%3d",
+                       .row = 14, .col = 30, .fg = 0, .bg = 15,
+                       .before = nullptr, .after = check_age};
+// clang-format on
 
 }  // namespace
 

@@ -8,10 +8,15 @@
 
 namespace {
 
-const menu_item edit_item = {20, 20, "Edit", 'E', "Fill in the card"};
-const menu_item save_item = {20, 35, "Save", 'S', "Save the card to its file"};
-const menu_item quit_item = {20, 50, "Quit", 'Q', "Leave the program"};
+// clang-format off
+const menu_item edit_item = {.row = 20, .col = 20, .text = "Edit", .hot_key = 'E',
+                             .description = "Fill in the card"};
+const menu_item save_item = {.row = 20, .col = 35, .text = "Save", .hot_key = 'S',
+                             .description = "Save the card to its file"};
+const menu_item quit_item = {.row = 20, .col = 50, .text = "Quit", .hot_key = 'Q',
+                             .description = "Leave the program"};
 const menu_item *const menu[] = {&edit_item, &save_item, &quit_item, nullptr};
+// clang-format on
 
 void say(const char *text) {
     scr_color(14, 1);

@@ -33,10 +33,10 @@ ctest --test-dir "$work/examples" --output-on-failure --no-tests=error
 echo "== the examples built through pkg-config"
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 mkdir "$work/pc"
-g++ -std=c++17 -Wall -Wextra -Werror -o "$work/pc/contact_test" examples/contact_test.cpp examples/contact.cpp \
+g++ -std=c++20 -Wall -Wextra -Werror -o "$work/pc/contact_test" examples/contact_test.cpp examples/contact.cpp \
     $(pkg-config --cflags --libs qox1-script)
 "$work/pc/contact_test"
-g++ -std=c++17 -Wall -Wextra -Werror -o "$work/pc/contact_card" examples/contact_card.cpp examples/contact.cpp \
+g++ -std=c++20 -Wall -Wextra -Werror -o "$work/pc/contact_card" examples/contact_card.cpp examples/contact.cpp \
     $(pkg-config --cflags --libs qox1 qox1-terminal)
 # With no terminal the host, which runs before main, says so.
 if out=$(setsid "$work/pc/contact_card" </dev/null 2>&1); then
