@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything twice, normally and with the address and undefined
+# Checks that every tracked C++ file is as clang-format lays it out. Builds
+# everything twice, normally and with the address and undefined
 # behaviour sanitizers, and runs every test in both builds; builds once more
 # with clang. Then checks QOX1 the way a user takes it: installed to a
 # scratch prefix (and as a subdirectory), with the examples built against
@@ -7,8 +8,21 @@
 set -e
 cd "$(dirname "$0")/.."
 root=$PWD
-qox1_extra_packages="clang pkg-config strace"
+qox1_extra_packages="clang clang-format pkg-config strace"
 source tools/packages.sh
+
+echo "== clang-format"
+mapfile -d '' sources < <(git ls-files -z -- '*.cpp' '*.h')
+[ "${#sources[@]}" -gt 0 ] || { echo "FAIL: no tracked C++ files to check: not a git checkout?" >&2; exit 1; }
+unformatted=""
+for file in "${sources[@]}"; do
+    clang-format --dry-run --Werror "$file" >/dev/null 2>&1 || unformatted="$unformatted $file"
+done
+if [ -n "$unformatted" ]; then
+    echo "FAIL: not as clang-format lays them out (run clang-format -i on them):$unformatted" >&2
+    exit 1
+fi
+
 for preset in default asan; do
     echo "== $preset build"
     cmake --preset "$preset" >/dev/null
