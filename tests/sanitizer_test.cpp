@@ -4,7 +4,7 @@
 
 #include "host/asan.h"
 
-TEST(Sanitizer, AddressSanitizerIsDetected) {
+TEST(sanitizer_test, address_sanitizer_is_detected) {
 #ifdef QOX1_TESTS_SANITIZED
     EXPECT_EQ(QOX1_ASAN, 1);
 #else

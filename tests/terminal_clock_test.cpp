@@ -9,14 +9,14 @@ namespace {
 
 constexpr int64_t ms = 1'000'000, s = 1000 * ms;
 
-TEST(TerminalClock, CountsAsTheBiosDoes) {
+TEST(terminal_clock_test, counts_as_the_bios_does) {
     EXPECT_EQ(tick_clock::ticks_in(1 * s), 18u);
     EXPECT_EQ(tick_clock::ticks_in(3600 * s), 65543u);
     EXPECT_EQ(tick_clock::ticks_in(86400 * s), 1573042u);  // a day: ns times Hz is past 64 bits
     EXPECT_EQ(tick_clock::ticks_in(-5 * s), 0u);
 }
 
-TEST(TerminalClock, IrregularPollingDoesNotDrift) {
+TEST(terminal_clock_test, irregular_polling_does_not_drift) {
     std::mt19937 rng(5);
     const int64_t t0 = 123456789 * ms;  // any start instant
     for (int64_t step_max : {1 * ms, 60 * ms, 900 * ms}) {
@@ -32,7 +32,7 @@ TEST(TerminalClock, IrregularPollingDoesNotDrift) {
     }
 }
 
-TEST(TerminalClock, NextTickIsExact) {
+TEST(terminal_clock_test, next_tick_is_exact) {
     tick_clock c;
     c.start(0);
     for (int i = 1; i <= 1000; ++i) {
@@ -44,7 +44,7 @@ TEST(TerminalClock, NextTickIsExact) {
     }
 }
 
-TEST(TerminalClock, SuspensionGivesOneTickNotABurst) {
+TEST(terminal_clock_test, suspension_gives_one_tick_not_a_burst) {
     tick_clock c;
     c.start(0);
     EXPECT_EQ(c.due(900 * ms), 16u);  // behind by less than a second: made up

@@ -14,7 +14,7 @@ struct mono_case {
     bool bold, blink, reverse, underline, invisible;
 };
 
-TEST(TerminalDisplay, MonochromeAttributes) {
+TEST(terminal_display_test, monochrome_attributes) {
     const mono_case cases[] = {
         // attr  bold   blink  rev    under  invisible
         {0x07, false, false, false, false, false},  // normal
@@ -42,7 +42,7 @@ TEST(TerminalDisplay, MonochromeAttributes) {
     }
 }
 
-TEST(TerminalDisplay, ColoursInPcOrder) {
+TEST(terminal_display_test, colours_in_pc_order) {
     // PC colour -> terminal colour: blue and red change places, and so do
     // cyan and brown (yellow).
     const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -69,7 +69,7 @@ TEST(TerminalDisplay, ColoursInPcOrder) {
     EXPECT_EQ(blinking.bg, 4);
 }
 
-TEST(TerminalDisplay, CodePageMatchesTheSystemsConverter) {
+TEST(terminal_display_test, code_page_matches_the_systems_converter) {
     iconv_t cd = iconv_open("UTF-32LE", "CP437");
     if (cd == iconv_t(-1)) GTEST_SKIP() << "no CP437 converter on this system";
     for (int c = 0x20; c < 0x100; ++c) {
@@ -84,7 +84,7 @@ TEST(TerminalDisplay, CodePageMatchesTheSystemsConverter) {
     iconv_close(cd);
 }
 
-TEST(TerminalDisplay, TypedCharactersMapBackToTheUpperHalfOnly) {
+TEST(terminal_display_test, typed_characters_map_back_to_the_upper_half_only) {
     for (int c = 0x80; c < 0x100; ++c)
         EXPECT_EQ(cp437_from_unicode(cp437_unicode[c]), c) << c;
     EXPECT_EQ(cp437_from_unicode(U'A'), 0) << "ASCII is typed as itself";
@@ -92,7 +92,7 @@ TEST(TerminalDisplay, TypedCharactersMapBackToTheUpperHalfOnly) {
     EXPECT_EQ(cp437_from_unicode(U'\u20AC'), 0) << "the euro sign is not on the PC";
 }
 
-TEST(TerminalDisplay, StandInsAreDrawable) {
+TEST(terminal_display_test, stand_ins_are_drawable) {
     const std::string vt100_letters = "`afgjklmnopqrstuvwxyz{|}~+,-.0";
     for (int c = 0; c < 256; ++c) {
         char a = cp437_ascii(uint8_t(c));
@@ -115,7 +115,7 @@ TEST(TerminalDisplay, StandInsAreDrawable) {
 
 namespace {
 
-TEST(TerminalDisplay, ViewOfTwentyFourRowsFollowsTheCursor) {
+TEST(terminal_display_test, view_of_twenty_four_rows_follows_the_cursor) {
     struct {
         int top, cursor, rows, want;
     } cases[] = {

@@ -198,13 +198,13 @@ const key_case key_cases[] = {
     {"back to back", "\x1b[A\x1bOB\x1b[1;5Dq", {KEY_UP, KEY_DOWN, KEY_CTRL_LEFT, 'q'}},
 };
 
-TEST(TerminalKeys, DecodesTerminalSequences) {
+TEST(terminal_keys_test, decodes_terminal_sequences) {
     for (const key_case &c : key_cases)
         EXPECT_EQ(decode({c.bytes}), c.want) << c.what;
 }
 
 // Alt with a key that types a character: the name of every such key.
-TEST(TerminalKeys, AltWithEachTypingKeyGivesItsNamedKey) {
+TEST(terminal_keys_test, alt_with_each_typing_key_gives_its_named_key) {
     const struct {
         char c;
         uint16_t key;
@@ -226,7 +226,7 @@ TEST(TerminalKeys, AltWithEachTypingKeyGivesItsNamedKey) {
         EXPECT_EQ(decode({std::string("\x1b") + a.c}), keys{a.key}) << "Alt+" << a.c;
 }
 
-TEST(TerminalKeys, EscapeDelaySeparatesEscFromAlt) {
+TEST(terminal_keys_test, escape_delay_separates_esc_from_alt) {
     EXPECT_EQ(decode({"\x1b", "x"}), (keys{KEY_ESC, 'x'})) << "Esc, a pause, then x";
     EXPECT_EQ(decode({"\x1bx"}), (keys{KEY_ALT_X})) << "Esc and x together are Alt+X";
     EXPECT_EQ(decode({"\x1b[1;", "a"}), (keys{'a'})) << "a sequence cut short is dropped";
@@ -243,12 +243,12 @@ TEST(TerminalKeys, EscapeDelaySeparatesEscFromAlt) {
     EXPECT_EQ(drain(d), (keys{KEY_CTRL_LEFT}));
 }
 
-TEST(TerminalKeys, BackspaceFollowsTheTerminal) {
+TEST(terminal_keys_test, backspace_follows_the_terminal) {
     EXPECT_EQ(decode({"\x08\x7f"}, 0x08), (keys{KEY_BS, KEY_CTRL_BS}));
     EXPECT_EQ(decode({"\x08\x7f"}, 0x7F), (keys{KEY_CTRL_BS, KEY_BS}));
 }
 
-TEST(TerminalKeys, EraseCharacterDecidesBackspace) {
+TEST(terminal_keys_test, erase_character_decides_backspace) {
     const struct {
         uint8_t erase, terminfo, want;
     } cases[] = {
@@ -261,7 +261,7 @@ TEST(TerminalKeys, EraseCharacterDecidesBackspace) {
         EXPECT_EQ(backspace_byte(c.erase, c.terminfo), c.want) << int(c.erase) << " " << int(c.terminfo);
 }
 
-TEST(TerminalKeys, TerminfoSequencesWin) {
+TEST(terminal_keys_test, terminfo_sequences_win) {
     key_decoder d;
     EXPECT_TRUE(d.add_sequence("\x1b[25~", KEY_F1));  // no built-in key
     EXPECT_TRUE(d.add_sequence("\x1b[H", KEY_END));   // overrides the built-in Home
@@ -274,7 +274,7 @@ TEST(TerminalKeys, TerminfoSequencesWin) {
     EXPECT_EQ(drain(d), (keys{KEY_F1, KEY_END, KEY_UP, KEY_UP}));
 }
 
-TEST(TerminalKeys, SingleByteLocaleUsesItsByteMap) {
+TEST(terminal_keys_test, single_byte_locale_uses_its_byte_map) {
     key_decoder d;
     d.set_utf8(false);
     d.feed(0xE9);  // Latin-1 e acute
@@ -318,7 +318,7 @@ long count_typed(const std::string &fed, char c) {
     return n;
 }
 
-TEST(TerminalKeys, RandomBytesNeverInventKeys) {
+TEST(terminal_keys_test, random_bytes_never_invent_keys) {
     std::mt19937 rng(1234);
     for (int round = 0; round < 300; ++round) {
         key_decoder d;
@@ -355,7 +355,7 @@ TEST(TerminalKeys, RandomBytesNeverInventKeys) {
     }
 }
 
-TEST(TerminalKeys, UnknownSequencesBetweenTextLeaveOnlyTheText) {
+TEST(terminal_keys_test, unknown_sequences_between_text_leave_only_the_text) {
     std::mt19937 rng(99);
     const std::string finals = "GIJKLNTUVWXYefghijklmnopqrstuvwxyz{|}";
     const std::string text = "abcdefghijklmnopqrstuvwxyz0123456789 .,;:!?-+*/ABCXYZ";
@@ -392,7 +392,7 @@ TEST(TerminalKeys, UnknownSequencesBetweenTextLeaveOnlyTheText) {
     }
 }
 
-TEST(TerminalKeys, KnownSequencesBackToBackSplitCorrectly) {
+TEST(terminal_keys_test, known_sequences_back_to_back_split_correctly) {
     // The cases that end by their own last byte, with no pause needed.
     std::vector<const key_case *> whole;
     for (const key_case &c : key_cases) {

@@ -39,7 +39,7 @@ std::string drain(int fd) {
     return got;
 }
 
-TEST(TerminalOutput, EachWayHoldsUntilReleased) {
+TEST(terminal_output_test, each_way_holds_until_released) {
     char dir[] = "/tmp/qox1-output-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     const struct {
@@ -83,7 +83,7 @@ TEST(TerminalOutput, EachWayHoldsUntilReleased) {
     EXPECT_EQ(rmdir(dir), 0) << std::strerror(errno);
 }
 
-TEST(TerminalOutput, AMissingFolderStillHolds) {
+TEST(terminal_output_test, a_missing_folder_still_holds) {
     int p[2];
     ASSERT_EQ(pipe2(p, O_NONBLOCK), 0);
     output_hold got;
@@ -104,7 +104,7 @@ TEST(TerminalOutput, AMissingFolderStillHolds) {
 
 // A full device: the cause is kept, and whether the program saw it (its own
 // flush failed) or only the host did (writing out what was held).
-TEST(TerminalOutput, FailedWritesKeepTheirCause) {
+TEST(terminal_output_test, failed_writes_keep_their_cause) {
     int full = open("/dev/full", O_WRONLY);
     ASSERT_GE(full, 0);
     int error;
