@@ -78,9 +78,9 @@ void take_over(int fd, const struct stat &old) {
 // A name for the temporary beside the target that nothing else uses yet.
 void temp_name() {
     static uint32_t count = 0;
-    uint32_t r = 0;
-    if (getrandom(&r, sizeof r, GRND_NONBLOCK) != sizeof r) r = uint32_t(getpid()) * 2654435761u + ++count;
-    std::snprintf(temp, sizeof temp, "%s.%06X", target, unsigned(r & 0xFFFFFF));
+    uint32_t bits = 0;
+    if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != sizeof bits) bits = uint32_t(getpid()) * 2654435761u + ++count;
+    std::snprintf(temp, sizeof temp, "%s.%06X", target, unsigned(bits & 0xFFFFFF));
 }
 
 // How an attempt at replacing the file ended: `refused` when the folder
@@ -202,9 +202,9 @@ record_result record_save(const char *name, const uint8_t *image, size_t size) {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGXFSZ, &ignore, &before);
-    record_result r = save(name, image, size);
+    record_result result = save(name, image, size);
     sigaction(SIGXFSZ, &before, nullptr);
-    return r;
+    return result;
 }
 
 record_result record_recall(const char *name, uint8_t *image, size_t size) {

@@ -63,15 +63,15 @@ struct editor {
     char *data;
     const char *pic;
     int n;
-    int row, col;  // the field's first column
-    int i = 0;     // buffer index under the cursor
-    bool form;     // pic_edit rather than pic_input
+    int row, col;     // the field's first column
+    int i = 0;        // buffer index under the cursor
+    bool form_field;  // pic_edit, on a form field, rather than pic_input
 
     void draw(int j) { pic_echo(data[j], pic[j]); }
     void put_cursor(int j) { scr_goto(row, col + j); }
     bool literal(int j) const { return pic_literal(pic[j]) != 0; }
     void changed() {
-        if (!form) return;
+        if (!form_field) return;
         field_changed = 1;
         ++pic_edit_keys;
     }
@@ -216,13 +216,13 @@ struct editor {
         case KEY_UP:
         case KEY_DOWN:
         case KEY_PGUP:
-        case KEY_PGDN: return form;
+        case KEY_PGDN: return form_field;
         case KEY_HOME:
-            if (form) return true;
+            if (form_field) return true;
             first();
             return false;
         case KEY_END:
-            if (form) return true;
+            if (form_field) return true;
             last();
             return false;
         case KEY_RIGHT: right(); return false;
@@ -266,7 +266,7 @@ struct editor {
             int key;
             while ((key = key_get()) == 0) {
             }
-            if (form && hooks && hook_dispatch(key, hooks)) {
+            if (form_field && hooks && hook_dispatch(key, hooks)) {
                 data[n] = 0;
                 return 0;
             }

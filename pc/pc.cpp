@@ -33,8 +33,8 @@ struct key_event {
     uint8_t scan, ch;
     bool release;
 };
-std::array<key_event, 512> kqueue;
-size_t kq_head = 0, kq_count = 0;
+std::array<key_event, 512> key_events;
+size_t key_event_oldest = 0, key_events_queued = 0;
 key_event kport{};
 
 unsigned ticks_pending = 0;
@@ -333,7 +333,7 @@ void pc_power_on(int mode, const pc_host &h) {
     video.fill(0);
     bda = bios_data{};
     set_mode(uint8_t(mode));
-    kq_head = kq_count = 0;
+    key_event_oldest = key_events_queued = 0;
     kport = {};
     ticks_pending = 0;
     break_pending = -1;
@@ -345,13 +345,13 @@ void pc_power_on(int mode, const pc_host &h) {
 }
 
 bool pc_key_event(uint8_t scan, uint8_t ch, bool release) {
-    if (kq_count == kqueue.size()) return false;
-    kqueue[(kq_head + kq_count) % kqueue.size()] = {scan, ch, release};
-    ++kq_count;
+    if (key_events_queued == key_events.size()) return false;
+    key_events[(key_event_oldest + key_events_queued) % key_events.size()] = {scan, ch, release};
+    ++key_events_queued;
     return true;
 }
 
-size_t pc_key_events_pending() { return kq_count; }
+size_t pc_key_events_pending() { return key_events_queued; }
 
 void pc_timer_tick() { ++ticks_pending; }
 unsigned pc_ticks_pending() { return ticks_pending; }
@@ -365,10 +365,11 @@ void pc_deliver() {
         if (ticks_pending > 0) {
             --ticks_pending;
             raise_hw(0x08);
-        } else if (kq_count > 0 && (kqueue[kq_head].release || bda.kcount < int(bda.kbuf.size()))) {
-            kport = kqueue[kq_head];
-            kq_head = (kq_head + 1) % kqueue.size();
-            --kq_count;
+        } else if (key_events_queued > 0 &&
+                   (key_events[key_event_oldest].release || bda.kcount < int(bda.kbuf.size()))) {
+            kport = key_events[key_event_oldest];
+            key_event_oldest = (key_event_oldest + 1) % key_events.size();
+            --key_events_queued;
             raise_hw(0x09);
         } else if (break_pending >= 0) {
             regs r;
