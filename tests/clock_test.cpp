@@ -1,3 +1,5 @@
+// The on-screen clock: its cells and colours, the time kept from the timer
+// tick, removal and installing again.
 #include <string>
 
 #include "fixture.h"

@@ -1,3 +1,6 @@
+// The two demonstration screens through their action bar: what Save writes,
+// Recall reads, Abandon and Delete clear, and how a save treats the file it
+// replaces.
 #include <sys/resource.h>
 #include <sys/stat.h>
 

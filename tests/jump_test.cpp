@@ -1,3 +1,5 @@
+// The line jump: labels and prompt, the line number asked for, the jump edit
+// with the field's hooks, and the screen and globals put back.
 #include <cstring>
 #include <functional>
 

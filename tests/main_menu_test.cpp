@@ -1,3 +1,5 @@
+// The demonstration's main menu and frame, and the closing text, also with
+// standard output redirected.
 #include <fcntl.h>
 #include <stdio_ext.h>
 #include <unistd.h>

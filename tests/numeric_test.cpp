@@ -1,3 +1,5 @@
+// Format fields: numbers opened as text and stored with their type, formats
+// that cannot be used, key handlers, field_changed, and numbers left alone.
 #include <cfloat>
 #include <cstring>
 #include <functional>

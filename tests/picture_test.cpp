@@ -1,3 +1,5 @@
+// The picture editor: input classes, typing, the editing and ending keys,
+// insert mode, key handlers, and line input.
 #include <cstring>
 #include <functional>
 

@@ -1,3 +1,6 @@
+// The screen blanker: the delay in ticks, waking on a key, the attributes put
+// back on either adapter, removal, and the blanker with the clock in front,
+// also under the demonstration's main.
 #include <functional>
 #include <vector>
 
