@@ -1,3 +1,5 @@
+// Screenshots of the demonstration: the SVG picture read back as XML, text
+// runs and colours, line drawing, and the ANSI rendering.
 #include <algorithm>
 #include <cctype>
 #include <functional>
