@@ -190,6 +190,25 @@ TEST_F(jump_test, choosing_the_field_being_edited_edits_it_once_more) {
     EXPECT_EQ(script_row(3).substr(19, 6), "Q     ");
 }
 
+// Hooks may write the copies. The form loop puts the descriptor back after
+// every edit; the jump only before an after hook, so without one a before
+// hook's copy outlives the jump's edit.
+void before_writing_col() { field_col = 77; }
+
+TEST_F(jump_test, a_before_hooks_copy_outlives_the_jump_edit_but_not_the_loops) {
+    defs[0].before = before_writing_col;
+    defs[0].after = nullptr;
+    run(eight);
+    press({KEY_F2});
+    script_send("1\r");
+    script_send("\r");
+    EXPECT_EQ(after_jump.field, 0);
+    EXPECT_EQ(after_jump.col, 77);
+    press({KEY_ESC});
+    ASSERT_TRUE(script_done());
+    EXPECT_EQ(field_col, 20);
+}
+
 TEST_F(jump_test, the_tenth_field_gets_a_three_character_label) {
     std::memcpy(bufs[9], "ABCDEF", 6);
     run(ten);
