@@ -10,9 +10,9 @@ int closing_screen();
 
 // A pop-up covers 5 rows of 41 cells, a character and an attribute each.
 constexpr int popup_bytes = 5 * 41 * 2;
-// Shows text at column left + indent of the middle row of a red box at
-// (top, left), waits for a key and puts back the screen kept in under.
-// Returns the key.
+// Shows text at column left + indent of the middle row of a framed box,
+// red on white, at (top, left); waits for a key, puts back the screen kept
+// in under and returns the key.
 int popup(int top, int left, int indent, const char *text, uint8_t (&under)[popup_bytes]);
 
 // The two demonstration screens.

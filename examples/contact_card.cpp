@@ -17,6 +17,8 @@ const menu_item quit_item = {.row = 20, .col = 50, .text = "Quit", .hot_key = 'Q
                              .description = "Leave the program"};
 const menu_item *const menu[] = {&edit_item, &save_item, &quit_item, nullptr};
 // clang-format on
+// menu_select's numbers for the items, in the menu's order.
+enum choice { edit_choice, save_choice, quit_choice };
 
 void say(const char *text) {
     scr_color(14, 1);
@@ -36,12 +38,13 @@ int main(int argc, char **argv) {
     contact_draw();
     for (;;) {
         switch (menu_select(menu, nullptr)) {
-        case 0:
+        case edit_choice:
             say("");
             form_edit(contact_form, nullptr);
             break;
-        case 1: say(contact_save(path) ? "Saved." : "Could not save the card."); break;
-        default:  // Quit, or Esc
+        case save_choice: say(contact_save(path) ? "Saved." : "Could not save the card."); break;
+        case quit_choice:
+        default:  // or Esc
             clock_remove();
             scr_color(7, 0);
             scr_clear();
