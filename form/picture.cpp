@@ -189,7 +189,9 @@ struct editor {
         data[s] = char(c);
         for (int j = s; j < n; ++j)
             data[j] = char(literal(j) ? pic[j] : pic_accept(data[j], pic[j]));
-        for (int j = s; j < n && data[j] != 0; ++j)
+        // Every position from here on may have changed: a character moved
+        // onto a position that refuses it leaves a 0 with text behind it.
+        for (int j = s; j < n; ++j)
             draw(j);
         put_cursor(s + 1);
         i = s + 1;

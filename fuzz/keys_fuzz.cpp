@@ -31,15 +31,12 @@ void configure(key_decoder &d, uint8_t settings) {
     }
 }
 
-// A pause, then a few keys of every kind: after it the decoder must be back
-// where it started.
+// Keys of every kind: after a pause the decoder must give them as a fresh
+// one does.
 const uint8_t probe[] = "x\x1b[1;5D\xc3\xa9\x1bOP\x1b[3~\x1b\x1b\x7f\x1bq\r";
 
 std::vector<uint16_t> decode_probe(key_decoder &d) {
     std::vector<uint16_t> out;
-    d.timeout();
-    for (uint16_t k; d.take(k);) {
-    }
     for (size_t i = 0; i + 1 < sizeof probe; ++i)
         d.feed(probe[i]);
     d.timeout();
@@ -59,38 +56,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (settings & 8) {
         // Sequences as a terminal description could name them, from the
         // input; the decoder takes those it can tell apart.
-        static const uint16_t keys[] = {KEY_F1, KEY_F2, KEY_HOME, KEY_END, KEY_UP, KEY_DEL, 0x0F86, KEY_BS};
+        static const uint16_t named[] = {KEY_F1, KEY_F2, KEY_HOME, KEY_END, KEY_UP, KEY_DEL, 0x0F86, KEY_BS};
         for (unsigned n = in.below(4); n > 0; --n) {
             char seq[20] = {'\x1b'};
             unsigned len = 1 + in.below(18);
             for (unsigned i = 1; i < len; ++i)
                 seq[i] = char(in.byte() | 0x20);  // no 0 inside
-            uint16_t key = keys[in.below(8)];
+            uint16_t key = named[in.below(8)];
             d.add_sequence(seq, key);
             fresh.add_sequence(seq, key);
         }
     }
 
     size_t fed = 0, keys = 0;
+    auto drain = [&] {
+        for (uint16_t k; d.take(k);) {
+            ++keys;
+            fuzz_check(fuzz_is_pc_key(k), "a key no PC keyboard gives");
+        }
+        fuzz_check(keys <= fed, "more keys than bytes");
+    };
     while (!in.empty()) {
         uint8_t head = in.byte();
         for (unsigned n = head & 0x3F; n > 0 && !in.empty(); --n) {
             d.feed(in.byte());
             ++fed;
-            for (uint16_t k; d.take(k);) {
-                ++keys;
-                fuzz_check(fuzz_is_pc_key(k), "a key no PC keyboard gives");
-            }
-            fuzz_check(keys <= fed, "more keys than bytes");
+            drain();
         }
-        if (!(head & 0x80)) {
+        if (!(head & 0x80) || in.empty()) {
             d.timeout();
             fuzz_check(!d.waiting(), "still waiting after the escape delay");
-            for (uint16_t k; d.take(k);) {
-                ++keys;
-                fuzz_check(fuzz_is_pc_key(k), "a key no PC keyboard gives");
-            }
-            fuzz_check(keys <= fed, "more keys than bytes");
+            drain();
         }
     }
 

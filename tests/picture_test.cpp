@@ -169,6 +169,15 @@ TEST_F(picture_test, insert_shifts_right_over_literals_and_loses_the_last_charac
     script_send("B");
     press({KEY_ENTER});
     EXPECT_EQ(bytes(), "B~~");
+
+    // The text behind such a hole moves on the screen as in the buffer.
+    power_on();
+    insert_mode = 1;
+    open("A99", "X12");
+    script_send("Y");
+    EXPECT_EQ(field(), "Y 1");
+    press({KEY_ENTER});
+    EXPECT_EQ(bytes(), "Y~1~");
 }
 
 TEST_F(picture_test, delete_closes_up_over_literals) {
