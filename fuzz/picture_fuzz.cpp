@@ -66,7 +66,9 @@ void check(int key) {
         } else if (pic_literal(p)) {
             fuzz_check(c == p, "a literal position lost its character");
         } else {
-            fuzz_check(c == 0 || pic_accept(c, p) == c, "a position holds what its picture refuses");
+            // A blank is the editor's filler for an empty place (moving right
+            // over it, Backspace), whatever the class.
+            fuzz_check(c == 0 || c == ' ' || pic_accept(c, p) == c, "a position holds what its picture refuses");
         }
         int shown = script_char(row, col + int(j));
         int want = pic_literal(p) ? p : c == 0 || p == '*' ? ' ' : c;
