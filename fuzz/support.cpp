@@ -29,19 +29,19 @@ uint16_t fuzz_key(fuzz_input &in) {
         KEY_CTRL_BS,
         KEY_F1,
         KEY_F2,
-        0x0F3D,
-        9,
-        0x0F0F,
-        0x0F03,
+        KEY_F3,
+        KEY_TAB,
+        KEY_SHIFT_TAB,
+        KEY_CTRL_2,
         1,
         0x80,
         0xC4,
         0xFF,
-        0x0F1C,
-        0x0F77,
-        0x0F75,
-        0x0F84,
-        0x0F76,
+        KEY_ALT_ENTER,
+        KEY_CTRL_HOME,
+        KEY_CTRL_END,
+        KEY_CTRL_PGUP,
+        KEY_CTRL_PGDN,
         3,
     };
     uint8_t b = in.byte();
@@ -80,22 +80,5 @@ void guarded::release() { ASAN_UNPOISON_MEMORY_REGION(bytes, size); }
 void fuzz_power_on(int mode) {
     script_setup setup;
     setup.mode = mode;
-    script_power_on(setup);
-    prev_video_vector = nullptr;
-    cur_attr = 0;
-    colour_flag = 0;
-    menu_fg = 15, menu_bg = 0, menu_hi_fg = 0, menu_hi_bg = 15;
-    menu_desc_row = 25, menu_desc_col = 1, menu_desc_width = 80;
-    menu_desc_fg = 15, menu_desc_bg = 0;
-    saver_state = {};
-    clock_state = {};
-    cur_form = nullptr;
-    cur_field = 0;
-    field_data = nullptr;
-    field_pic = nullptr;
-    field_row = field_col = 0;
-    field_fg = field_bg = 0;
-    field_ok = 0;
-    field_changed = 0;
-    insert_mode = 0;
+    script_power_on(setup);  // resets the library's state too
 }

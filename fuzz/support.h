@@ -45,7 +45,7 @@ struct guarded {
     void release();  // unpoisoned, for the next input
 };
 
-// A freshly powered-on machine (mode 3 or 7) and the library's state as a
+// A freshly powered-on machine (mode 3 or 7), the library's state as a
 // program starts with it.
 void fuzz_power_on(int mode = 3);
 

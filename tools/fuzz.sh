@@ -31,7 +31,7 @@ fi
 
 build="$root/build-fuzz"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DQOX1_FUZZ=ON -DBUILD_TESTING=OFF \
+  -DQOX1_FUZZ=ON -DQOX1_WERROR=ON -DQOX1_BUILD_TESTS=OFF -DQOX1_BUILD_EXAMPLES=OFF -DQOX1_INSTALL=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
   >/dev/null
 cmake --build "$build" --target qox1_fuzzers -j"$(nproc)"
