@@ -10,40 +10,14 @@
 #include <qox1/script.h>
 
 uint16_t fuzz_key(fuzz_input &in) {
+    // clang-format off
     static const uint16_t specials[] = {
-        KEY_ENTER,
-        KEY_ESC,
-        KEY_HOME,
-        KEY_END,
-        KEY_PGUP,
-        KEY_PGDN,
-        KEY_UP,
-        KEY_DOWN,
-        KEY_LEFT,
-        KEY_RIGHT,
-        KEY_CTRL_LEFT,
-        KEY_CTRL_RIGHT,
-        KEY_INS,
-        KEY_DEL,
-        KEY_BS,
-        KEY_CTRL_BS,
-        KEY_F1,
-        KEY_F2,
-        KEY_F3,
-        KEY_TAB,
-        KEY_SHIFT_TAB,
-        KEY_CTRL_2,
-        1,
-        0x80,
-        0xC4,
-        0xFF,
-        KEY_ALT_ENTER,
-        KEY_CTRL_HOME,
-        KEY_CTRL_END,
-        KEY_CTRL_PGUP,
-        KEY_CTRL_PGDN,
-        3,
+        KEY_ENTER, KEY_ESC, KEY_HOME, KEY_END, KEY_PGUP, KEY_PGDN, KEY_UP, KEY_DOWN,
+        KEY_LEFT, KEY_RIGHT, KEY_CTRL_LEFT, KEY_CTRL_RIGHT, KEY_INS, KEY_DEL, KEY_BS, KEY_CTRL_BS,
+        KEY_F1, KEY_F2, KEY_F3, KEY_TAB, KEY_SHIFT_TAB, KEY_CTRL_2, 1, 0x80,
+        0xC4, 0xFF, KEY_ALT_ENTER, KEY_CTRL_HOME, KEY_CTRL_END, KEY_CTRL_PGUP, KEY_CTRL_PGDN, 3,
     };
+    // clang-format on
     uint8_t b = in.byte();
     if (b < 0x60) return uint16_t(0x20 + b);  // 20h-7Fh
     if (b < 0x60 + sizeof specials / sizeof specials[0]) return specials[b - 0x60];
