@@ -12,7 +12,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include <qox1/qox1.h>
 #include <qox1/script.h>
@@ -34,8 +36,12 @@ std::string message() { return script_row(24).substr(1, 30); }
 // one: the screens save and delete their files.
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     const char *base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp";
-    std::string dir = std::string(base) + "/qox1-recall-XXXXXX";
+    static std::string dir = std::string(base) + "/qox1-recall-XXXXXX";
     fuzz_check(mkdtemp(dir.data()) && chdir(dir.c_str()) == 0, "cannot make a directory to work in");
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    });
     return 0;
 }
 
