@@ -10,37 +10,45 @@
 // A key handler: when `key` is read where a hook list is consulted, the
 // handler runs instead of the key's usual action.
 struct key_hook {
-    uint16_t key;
-    void (*handler)();
+    uint16_t key;       // the key that triggers it
+    void (*handler)();  // what runs instead
 };
 
 // ---- the colour hook's state ------------------------------------------------
 extern isr prev_video_vector;  // the video vector found when the hook went in
 extern uint8_t cur_attr;       // the attribute the hook writes into requests
 extern uint8_t colour_flag;    // 0 monochrome adapter, FFh colour adapter
+// The video interrupt's handler while hooked: cur_attr into every request
+// that carries an attribute, then on to prev_video_vector.
 void video_hook(regs &r);
 // Back to the power-on values (no hook, attribute 0); touches no vector.
 void scr_reset();
 
 // ---- screen -------------------------------------------------------------------
+// Rows 1-25 and columns 1-80 throughout, never range-checked.
+
+// fg 0-15, +16 blinking, -1 unhooks; bg 0-7, -1 keeps. The first call
+// hooks the video interrupt.
 void scr_color(int fg, int bg);
-void scr_goto(int row, int col);
-int scr_where();
-void scr_putc(int ch);
-void scr_puts(const char *s);
-void scr_clear();
-void scr_clear_area(int r1, int c1, int r2, int c2);
-void cursor_line();
-void cursor_block();
-void cursor_hide();
+void scr_goto(int row, int col);                      // moves the cursor
+int scr_where();                                      // the cursor as row << 8 | col
+void scr_putc(int ch);                                // a character at the cursor, or BEL BS TAB LF CR
+void scr_puts(const char *s);                         // scr_putc for each byte
+void scr_clear();                                     // the whole screen blank; cursor to (1, 1)
+void scr_clear_area(int r1, int c1, int r2, int c2);  // a rectangle blank; cursor stays
+void cursor_line();                                   // underline cursor
+void cursor_block();                                  // block cursor (insert mode)
+void cursor_hide();                                   // no cursor
 
 // ---- keyboard -----------------------------------------------------------------
-int key_get();
-void key_flush();
-int key_wait();
-int key_echo_upper();
+int key_get();         // the waiting key, or 0 at once
+void key_flush();      // discards every waiting key
+int key_wait();        // flushes, then waits for a key (never 0)
+int key_echo_upper();  // flushes, waits, writes the key upper-cased and printable
+// Runs the handler of the first hook (null-ended list, may be null) for
+// key; 1 if one ran.
 int hook_dispatch(int key, key_hook *const *hooks);
 
 // ---- buffers ------------------------------------------------------------------
-void buf_clear(void *buf, int n);
-void buf_fill(void *buf, int n, char ch);
+void buf_clear(void *buf, int n);          // n bytes of 0
+void buf_fill(void *buf, int n, char ch);  // n bytes of ch

@@ -3,9 +3,10 @@
 
 #include <cstdint>
 
+// Day 1 is 01/01/0001; any month and day give the number of some date.
 int32_t date_serial(int16_t month, int16_t day, int16_t year);
-int16_t serial_part(int32_t n, const char *selector);
-int32_t date_parse(const char *text);
-char *date_format(int32_t n, char *out);  // out: 11 bytes
-char *date_today(char *out);              // out: 11 bytes
-int32_t time_secs(const char *text);
+int16_t serial_part(int32_t n, const char *selector);  // "M" month, "D" day, else year
+int32_t date_parse(const char *text);                  // mm/dd/yyyy to a day number
+char *date_format(int32_t n, char *out);               // mm/dd/yyyy; out: 11 bytes
+char *date_today(char *out);                           // out: 11 bytes
+int32_t time_secs(const char *text);                   // hh:mm:ss to seconds since midnight

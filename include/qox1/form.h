@@ -6,24 +6,25 @@
 
 #include <qox1/console.h>
 
+// One field of a form; a form is a null-ended array of pointers to them.
 struct field_def {
     void *data;           // picture field: bytes; format field: the number
     const char *picture;  // picture mask, or a printf format when it starts with '%'
-    int16_t row, col;
-    int16_t fg, bg;
-    void (*before)();
-    void (*after)();
+    int16_t row, col;     // the first cell, 1-based
+    int16_t fg, bg;       // colour, as scr_color takes it
+    void (*before)();     // runs as the field is entered; may be null
+    void (*after)();      // runs after each edit ended by a key; may be null
 };
 
 // The form being edited (set by the application) and the field being visited.
-extern field_def *const *cur_form;
-extern int16_t cur_field;
-extern void *field_data;
-extern const char *field_pic;
-extern int16_t field_row, field_col;
-extern int16_t field_fg, field_bg;
-extern int16_t field_ok;
-extern int16_t field_changed;
+extern field_def *const *cur_form;    // the list form_jump works on, or null
+extern int16_t cur_field;             // index of the field being visited
+extern void *field_data;              // its data
+extern const char *field_pic;         // its picture or format
+extern int16_t field_row, field_col;  // its position
+extern int16_t field_fg, field_bg;    // its colour
+extern int16_t field_ok;              // hooks set 0: skip (before) or edit again (after)
+extern int16_t field_changed;         // 1 once an editing key was used on the field
 
 // 0 overwrite, 1 insert; kept from one edit to the next.
 extern int16_t insert_mode;
@@ -32,19 +33,26 @@ extern int16_t insert_mode;
 void form_reset();
 
 // ---- picture editor -------------------------------------------------------------
-int pic_literal(int c);
-int pic_accept(int c, int p);
-void pic_echo(int c, int p);
+int pic_literal(int c);        // 1 if picture character c is a literal
+int pic_accept(int c, int p);  // c as stored under picture character p, or 0 if refused
+void pic_echo(int c, int p);   // one cell: blank for 0 or under '*', else c
+// Edits data under picture at the cursor; the ending key, or 0 when a
+// key handler took a key.
 int pic_edit(char *data, const char *picture, key_hook *const *hooks);
-char *pic_input(char *data, const char *picture);
+char *pic_input(char *data, const char *picture);  // line input to Enter; no key handlers
 
 // ---- numeric-format fields ------------------------------------------------------
+// Edits one field, picture or format, at the cursor; the ending key, 0 when
+// a key handler took a key, Enter for a format it cannot use.
 int field_edit(void *data, const char *picture, key_hook *const *hooks);
 
 // ---- the form loop --------------------------------------------------------------
-void form_show(field_def *const *list);
-void field_show(const void *data, const char *picture);
+void form_show(field_def *const *list);                  // every field at its place
+void field_show(const void *data, const char *picture);  // one value at the cursor
+// Draws the list and edits it field by field with its hooks; the key that
+// ended the last edit.
 int form_edit(field_def *const *list, key_hook *const *hooks);
 
 // ---- the line jump --------------------------------------------------------------
+// A key handler: edits a field of cur_form chosen by its number on row 25.
 void form_jump();

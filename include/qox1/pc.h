@@ -67,11 +67,13 @@ void vid_write(uint16_t seg, uint16_t off, const uint8_t *src, size_t n);
 
 // ---- what the hosts call ----------------------------------------------------
 
+// The wall clock as DOS 2Ah and 2Ch report it; weekday 0 is Sunday.
 struct pc_datetime {
     int year, month, day, weekday;
     int hour, minute, second, hundredths;
 };
 
+// What the machine asks of its host; every hook may be null.
 struct pc_host {
     // The program polls for a key and none is waiting: wait for input or
     // the next tick (terminal host), or hand control back (script host).
@@ -98,12 +100,12 @@ void pc_power_on(int mode, const pc_host &host);
 // interrupt 09h, one at a time, while the BIOS keyboard buffer has room.
 // Returns false when the queue is full and the event was dropped.
 bool pc_key_event(uint8_t scan, uint8_t ch, bool release);
-size_t pc_key_events_pending();
+size_t pc_key_events_pending();  // events queued, not yet raised
 
 // One timer tick (interrupt 08h, which chains to 1Ch), raised at the next
 // delivery point.
 void pc_timer_tick();
-unsigned pc_ticks_pending();
+unsigned pc_ticks_pending();  // ticks not yet raised
 
 // A break request from outside (a signal): at the next delivery point the
 // program's break vector 23h runs with AL = status.
@@ -114,9 +116,9 @@ void pc_deliver();
 
 // What a display shows: the active page of the current mode, 4000 bytes.
 const uint8_t *pc_screen();
-int pc_mode();
-void pc_cursor(int &row, int &col);  // 0-based, active page
-void pc_cursor_shape(int &start, int &end);
+int pc_mode();                               // 3 colour, 7 monochrome
+void pc_cursor(int &row, int &col);          // 0-based, active page
+void pc_cursor_shape(int &start, int &end);  // scan lines; start bit 5 hides it
 // Number of keys waiting in the BIOS keyboard buffer (0-15).
 int pc_bios_keys();
 // The BIOS tick count (incremented by interrupt 08h).
