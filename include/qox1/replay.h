@@ -6,6 +6,7 @@
 
 #include <string>
 
+// How a replay is run.
 struct replay_options {
     // The program the recording must be of (its "program" line); nullptr
     // takes any.
@@ -17,6 +18,7 @@ struct replay_options {
     void *ctx = nullptr;
 };
 
+// How a replay ended.
 struct replay_result {
     int status = 2;       // 0 identical, 1 a difference, 2 the recording cannot be used
     std::string message;  // "identical", the first difference, or why it cannot be used
