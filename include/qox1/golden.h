@@ -20,6 +20,7 @@ struct screen_image {
     int shape_start = 6, shape_end = 7;
 };
 
+// Two screens are the same when mode, cells, cursor and shape all are.
 inline bool operator==(const screen_image &a, const screen_image &b) {
     return a.mode == b.mode && std::memcmp(a.cells, b.cells, sizeof a.cells) == 0 && a.cursor_row == b.cursor_row &&
            a.cursor_col == b.cursor_col && a.shape_start == b.shape_start && a.shape_end == b.shape_end;
