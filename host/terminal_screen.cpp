@@ -1,53 +1,45 @@
-// Drawing video memory on the terminal with ncursesw.
+// Showing video memory on the terminal: the terminal's description from
+// terminfo, its modes, and each frame from the renderer in one write.
 #include "host/terminal_screen.h"
 
 #include <sys/ioctl.h>
+#include <sys/uio.h>
+#include <termios.h>
 #include <unistd.h>
 
-#include <array>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <initializer_list>
 
 #include <qox1/pc.h>
 #include "host/cp437.h"
 #include "host/terminal_keys.h"
+#include "host/terminal_render.h"
 #include "host/terminal_style.h"
 
-#include <curses.h>
 #include <term.h>
 
 namespace {
 
-SCREEN *scr = nullptr;
-FILE *out_fp = nullptr, *in_fp = nullptr;
 int out_fd = -1;
+bool opened = false;
+bool entered = false;  // the program's screen is up (alternate screen, modes)
+termios shell_modes{}, prog_modes{};
+bool have_modes = false;
 
+int term_rows = 25, term_cols = 80;
 int adapter = 3;
-bool colour = false;
-int fg_count = 8;       // foreground colours a pair can take: 8 or 16
-bool pair_xor = false;  // too few pairs: light grey on black is pair 0
-
-// How each code shows: a wide character, or a line-drawing character.
-struct glyph {
-    wchar_t wc;
-    chtype acs;
-};
-std::array<glyph, 256> glyphs{};
-
-std::array<uint8_t, 4000> drawn{};
-bool drawn_valid = false;
 int drawn_mode = -1;
 int shown_top = 0;  // first PC row shown when the terminal has 24 rows
 bool small = false;
-
-enum cursor_look { look_unknown = -1, look_hidden, look_block, look_underline };
-int cursor_shown = look_unknown;
-const char *cap_ss = nullptr;
-const char *shape_reset = nullptr;  // the user's own cursor shape back
 bool shape_sent = false;
+uint32_t drawn_writes = 0;  // the machine's screen write count at the last frame
+bool drawn_valid = false;
+
+const char *shape_reset = nullptr;  // the user's own cursor shape back
 
 // Plain storage: this is filled before main, perhaps before this file's
 // own objects would have been constructed.
@@ -59,6 +51,26 @@ const char *cap(const char *name) {
     return (s == nullptr || s == reinterpret_cast<char *>(-1)) ? nullptr : s;
 }
 
+// terminfo's delays ($<5>) are for terminals on serial lines of long ago;
+// they are left out, as a terminal emulator needs none.
+const char *unpadded(const char *s) {
+    static char buf[512];
+    if (!s || !std::strstr(s, "$<")) return s;
+    size_t n = 0;
+    for (const char *p = s; *p && n + 1 < sizeof buf;) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char *end = std::strchr(p, '>');
+            if (end) {
+                p = end + 1;
+                continue;
+            }
+        }
+        buf[n++] = *p++;
+    }
+    buf[n] = 0;
+    return buf;
+}
+
 void write_all(const char *s, size_t n) {
     while (n > 0) {
         ssize_t w = ::write(out_fd, s, n);
@@ -67,7 +79,50 @@ void write_all(const char *s, size_t n) {
     }
 }
 void write_str(const char *s) {
+    s = unpadded(s);
     if (s) write_all(s, std::strlen(s));
+}
+
+// What goes out in front of the next frame, in the same write.
+char ahead[1024];
+size_t ahead_len = 0;
+
+void put_ahead(const char *s) {
+    s = unpadded(s);
+    size_t n = s ? std::strlen(s) : 0;
+    if (ahead_len + n > sizeof ahead) return;
+    std::memcpy(ahead + ahead_len, s, n);
+    ahead_len += n;
+}
+
+void send(const char *frame, size_t len) {
+    iovec v[2] = {{ahead, ahead_len}, {const_cast<char *>(frame), len}};
+    iovec *p = v;
+    int n = 2;
+    while (n > 0) {
+        if (p->iov_len == 0) {
+            ++p, --n;
+            continue;
+        }
+        ssize_t w = ::writev(out_fd, p, n);
+        if (w <= 0) break;
+        size_t done = size_t(w);
+        while (n > 0 && done >= p->iov_len)
+            done -= p->iov_len, ++p, --n;
+        if (n > 0) p->iov_base = static_cast<char *>(p->iov_base) + done, p->iov_len -= done;
+    }
+    ahead_len = 0;
+}
+
+// A capability, expanded, into fixed storage ("" when missing or too long).
+void keep(char *dst, size_t size, const char *s) {
+    dst[0] = 0;
+    s = unpadded(s);
+    if (s && std::strlen(s) < size) std::strcpy(dst, s);
+}
+template <size_t N>
+void keep(char (&dst)[N], const char *s) {
+    keep(dst, N, s);
 }
 
 // Whether the locale can show a character in one cell.
@@ -79,174 +134,193 @@ bool can_show(char32_t u) {
 }
 
 void make_glyphs() {
+    // The line-drawing set's letters as this terminal has them.
+    const char *acsc = cap("acsc");
+    bool line_drawing = acsc && cap("smacs") && cap("rmacs");
     for (int c = 0; c < 256; ++c) {
         char32_t u = c == 0 ? U' ' : cp437_unicode[c];
-        glyph &g = glyphs[size_t(c)];
+        render_glyph &g = rglyphs[c];
+        g = {};
+        std::mbstate_t st{};
         if (can_show(u)) {
-            g = {wchar_t(u), 0};
-        } else if (char l = cp437_acs_letter(uint8_t(c))) {
-            g = {0, NCURSES_ACS(l)};
-        } else {
-            g = {wchar_t(cp437_ascii(uint8_t(c))), 0};
+            size_t n = std::wcrtomb(g.bytes, wchar_t(u), &st);
+            g.len = uint8_t(n == size_t(-1) || n > 4 ? 0 : n);
+            if (g.len) continue;
         }
+        char l = cp437_acs_letter(uint8_t(c));
+        if (l && line_drawing)
+            for (const char *p = acsc; p[0] && p[1]; p += 2)
+                if (p[0] == l) {
+                    g.bytes[0] = p[1], g.len = 1, g.acs = true;
+                    break;
+                }
+        if (!g.acs) g.bytes[0] = cp437_ascii(uint8_t(c)), g.len = 1;
     }
 }
 
-void setup_colours() {
-    colour = false;
-    if (!has_colors() || start_color() != OK || COLORS < 8) return;
-    colour = true;
-    fg_count = (COLORS >= 16 && COLOR_PAIRS > 16 * 8) ? 16 : 8;
-    pair_xor = COLOR_PAIRS <= fg_count * 8;
-    // Pair 0 then draws no PC cell: it is left to the terminal's own colours,
-    // for whatever lies beyond the page and for the notice.
-    if (!pair_xor) use_default_colors();
-    for (int bg = 0; bg < 8; ++bg)
-        for (int fg = 0; fg < fg_count; ++fg) {
-            int n = bg * fg_count + fg;
-            int pair = pair_xor ? n ^ 7 : n + 1;
-            if (pair != 0) init_pair(short(pair), short(fg), short(bg));
-        }
-}
-
-short pair_of(const cell_style &s) {
-    if (!colour) return 0;
-    int n = s.bg * fg_count + s.fg;
-    return short(pair_xor ? n ^ 7 : n + 1);
-}
-
-void put_cell(int y, int x, uint8_t ch, uint8_t attr) {
-    cell_style s = style_of(attr, drawn_mode, fg_count);
-    attr_t a = A_NORMAL;
-    if (s.invisible) {
-        ch = ' ';
+void fill_caps() {
+    render_caps &k = rcaps;
+    const char *cup = cap("cup");
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c)
+            keep(k.cup[r][c], tiparm(cup, r, c));
+    const char *hpa = cap("hpa");
+    for (int c = 0; c < 80; ++c)
+        keep(k.hpa[c], hpa ? tiparm(hpa, c) : nullptr);
+    keep(k.sgr0, cap("sgr0"));
+    keep(k.bold, cap("bold"));
+    keep(k.blink, cap("blink"));
+    keep(k.rev, cap("rev"));
+    keep(k.smul, cap("smul"));
+    keep(k.smacs, cap("smacs"));
+    keep(k.rmacs, cap("rmacs"));
+    keep(k.civis, cap("civis"));
+    keep(k.cnorm, cap("cnorm"));
+    const char *ss = cap("Ss");
+    if (ss) {
+        // Blinking block or blinking underline, as the PC's cursor blinks.
+        keep(k.block, tiparm(ss, 1));
+        keep(k.underline, tiparm(ss, 3));
     } else {
-        if (s.bold) a |= A_BOLD;
-        if (s.blink) a |= A_BLINK;
-        if (s.reverse) a |= A_REVERSE;
-        if (s.underline) a |= A_UNDERLINE;
+        keep(k.block, cap("cvvis"));
+        keep(k.underline, cap("cnorm"));
     }
-    short pair = pair_of(s);
-    const glyph &g = glyphs[ch];
-    if (g.acs) {
-        mvwaddch(stdscr, y, x, g.acs | a | COLOR_PAIR(pair));
-        return;
+
+    const char *no_colour = std::getenv("NO_COLOR");
+    const char *setaf = cap("setaf"), *setab = cap("setab");
+    int colours = tigetnum("colors");
+    k.colour = !(no_colour && *no_colour) && setaf && setab && colours >= 8;
+    k.colours = colours >= 16 ? 16 : 8;
+    if (k.colour) {
+        for (int n = 0; n < k.colours; ++n)
+            keep(k.setaf[n], tiparm(setaf, n));
+        for (int n = 0; n < 8; ++n)
+            keep(k.setab[n], tiparm(setab, n));
     }
-    wchar_t w[2] = {g.wc, 0};
-    cchar_t cc;
-    setcchar(&cc, w, a, pair, nullptr);
-    mvwadd_wch(stdscr, y, x, &cc);
+    k.last_cell_scrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
 }
 
-void show_cursor(int look) {
-    if (look == cursor_shown) return;
-    cursor_shown = look;
-    if (look == look_hidden) {
-        curs_set(0);
-        return;
+void raw_modes() {
+    if (!have_modes) return;
+    tcsetattr(out_fd, TCSADRAIN, &prog_modes);
+}
+
+void read_size() {
+    winsize ws{};
+    if (ioctl(out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        term_rows = ws.ws_row, term_cols = ws.ws_col;
+    } else {
+        int l = tigetnum("lines"), c = tigetnum("cols");
+        term_rows = l > 0 ? l : 24, term_cols = c > 0 ? c : 80;
     }
-    if (!cap_ss) {
-        curs_set(look == look_block ? 2 : 1);
-        return;
-    }
-    curs_set(1);
-    // Blinking block or blinking underline, as the PC's cursor blinks.
-    write_str(tiparm(cap_ss, look == look_block ? 1 : 3));
-    shape_sent = true;
+    small = term_rows < 24 || term_cols < 80;
+    rcaps.rows = term_rows;
+}
+
+// The program's screen up: the alternate screen, cleared to the terminal's
+// own colours.
+void enter() {
+    if (!entered) put_ahead(cap("smcup"));
+    // Where the line-drawing set must be chosen first.
+    put_ahead(cap("enacs"));
+    entered = true;
+    put_ahead(cap("sgr0"));
+    put_ahead(cap("clear"));
+    render_forget(true);
+    drawn_valid = false;
 }
 
 void show_notice() {
-    werase(stdscr);
+    enter();
     char msg[200];
     std::snprintf(msg, sizeof msg,
                   "This program needs a terminal of at least 80 x 24 characters; "
                   "this one is %d x %d. Please make it larger, or press q to quit.",
-                  COLS, LINES);
+                  term_cols, term_rows);
+    put_ahead(cap("civis"));
     // Word-wrapped to whatever width there is.
     int row = 0;
     const char *p = msg;
-    while (*p && row < LINES) {
+    const char *cup = cap("cup");
+    while (*p && row < term_rows) {
         int len = int(std::strlen(p));
-        int take = len <= COLS ? len : COLS;
+        int take = len <= term_cols ? len : term_cols;
         if (take < len) {
             int sp = take;
             while (sp > 0 && p[sp] != ' ')
                 --sp;
             if (sp > 0) take = sp;
         }
-        mvwaddnstr(stdscr, row++, 0, p, take);
+        put_ahead(tiparm(cup, row++, 0));
+        char line[200];
+        std::snprintf(line, sizeof line, "%.*s", take, p);
+        put_ahead(line);
         p += take;
         while (*p == ' ')
             ++p;
     }
-    curs_set(0);
-    cursor_shown = look_unknown;
-    wnoutrefresh(stdscr);
-    doupdate();
+    send(nullptr, 0);
+    // What is on the terminal now is the notice, not the page.
+    render_forget();
+}
+
+// The terminal back to its own attributes, cursor and screen.
+void leave() {
+    if (!entered) return;
+    entered = false;
+    write_str(cap("sgr0"));
+    write_str(cap("cnorm"));
+    if (shape_sent) write_str(shape_reset);
+    write_str(cap("rmcup"));
 }
 
 }  // namespace
 
 bool screen_open(int in_fd, int fd, const char *&error) {
+    (void)in_fd;
     out_fd = fd;
-    out_fp = fdopen(dup(fd), "w");
-    in_fp = fdopen(dup(in_fd), "r");
-    if (!out_fp || !in_fp) {
-        error = "cannot open the terminal";
-        return false;
-    }
-    scr = newterm(nullptr, out_fp, in_fp);
-    if (!scr) {
+    int err = 0;
+    if (setupterm(nullptr, fd, &err) != 0) {
         error = "the terminal type ($TERM) is unknown or cannot address the cursor";
         return false;
     }
-    set_term(scr);
     // A terminal that cannot put the cursor anywhere (dumb, a printer)
     // cannot show a screen of fields.
     if (!cap("cup")) {
-        endwin();
-        delscreen(scr);
-        scr = nullptr;
         error = "the terminal type ($TERM) cannot address the cursor";
         return false;
     }
-    // Keys are read from the terminal directly; curses only draws.
-    raw();
-    noecho();
-    nonl();
-    meta(stdscr, TRUE);
-    intrflush(stdscr, FALSE);
-    keypad(stdscr, FALSE);
-    leaveok(stdscr, FALSE);
-    scrollok(stdscr, FALSE);
-    typeahead(-1);
+    // Keys are read from the terminal directly, byte by byte, untranslated.
+    have_modes = tcgetattr(fd, &shell_modes) == 0;
+    prog_modes = shell_modes;
+    prog_modes.c_lflag &= tcflag_t(~(ICANON | ECHO | ISIG | IEXTEN));
+    prog_modes.c_iflag &= tcflag_t(~(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR | ISTRIP));
+    prog_modes.c_cflag = (prog_modes.c_cflag & tcflag_t(~CSIZE)) | CS8;
+    prog_modes.c_cc[VMIN] = 1;
+    prog_modes.c_cc[VTIME] = 0;
+    raw_modes();
 
-    const char *no_colour = std::getenv("NO_COLOR");
-    bool want_colour = !(no_colour && *no_colour);
-    if (want_colour) setup_colours();
-    adapter = colour ? 3 : 7;
+    fill_caps();
+    adapter = rcaps.colour ? 3 : 7;
     make_glyphs();
 
-    cap_ss = cap("Ss");
     shape_reset = cap("Se");
     // terminfo's Se names one fixed shape (xterm's says steady block); where
     // the shape is set with DECSCUSR, its 0 is the shape the user chose.
-    if (cap_ss) {
-        const char *one = tiparm(cap_ss, 1);
-        if (one && std::strcmp(one, "\x1b[1 q") == 0) shape_reset = "\x1b[0 q";
-    }
+    if (std::strcmp(rcaps.block, "\x1b[1 q") == 0) shape_reset = "\x1b[0 q";
     // Keypad transmit mode, so that keys send what terminfo says they do.
     write_str(cap("smkx"));
 
     for (const char *s : {cap("sgr0"), cap("cnorm"), shape_reset, cap("rmkx"), cap("rmcup")})
-        if (s) {
+        if ((s = unpadded(s))) {
             size_t n = std::strlen(s);
             if (reset_len + n > sizeof reset_bytes) break;
             std::memcpy(reset_bytes + reset_len, s, n);
             reset_len += n;
         }
 
-    small = LINES < 24 || COLS < 80;
+    read_size();
+    opened = true;
     return true;
 }
 
@@ -254,51 +328,37 @@ int screen_mode() { return adapter; }
 bool screen_too_small() { return small; }
 
 void screen_draw(bool force) {
-    if (!scr || small) return;
+    if (!opened || small) return;
+    // Nothing written to the screen since the last frame: nothing to compare.
+    uint32_t writes = pc_screen_writes();
+    if (!force && drawn_valid && entered && writes == drawn_writes) return;
+    if (!entered) enter();
+
     const uint8_t *s = pc_screen();
     int crow, ccol, cs, ce;
     pc_cursor(crow, ccol);
     pc_cursor_shape(cs, ce);
-    int rows = LINES >= 25 ? 25 : 24;
+    int rows = term_rows >= 25 ? 25 : 24;
     int top = view_top(shown_top, crow, rows);
-    if (top != shown_top || pc_mode() != drawn_mode) force = true;
+    // A forced frame follows a clear of the whole terminal.
+    if (top != shown_top || pc_mode() != drawn_mode) render_forget();
     shown_top = top;
     drawn_mode = pc_mode();
 
     bool visible = !(cs & 0x20) && crow >= top && crow < top + rows && ccol < 80;
-    int look = !visible ? look_hidden : cs == 0 ? look_block : look_underline;
-    bool cells = force || !drawn_valid || std::memcmp(s, drawn.data(), drawn.size()) != 0;
-    int cy, cx;
-    getyx(stdscr, cy, cx);
-    if (!cells && look == cursor_shown && (!visible || (cy == crow - top && cx == ccol))) return;
-
-    if (cells) {
-        for (int r = top; r < top + rows; ++r)
-            for (int c = 0; c < 80; ++c) {
-                int i = (r * 80 + c) * 2;
-                if (force || !drawn_valid || s[i] != drawn[size_t(i)] || s[i + 1] != drawn[size_t(i + 1)])
-                    put_cell(r - top, c, s[i], s[i + 1]);
-            }
-        std::memcpy(drawn.data(), s, drawn.size());
-        drawn_valid = true;
-    }
-    if (visible) wmove(stdscr, crow - top, ccol);
-    if (look == look_hidden) show_cursor(look);
-    wnoutrefresh(stdscr);
-    doupdate();
-    // The shape's own sequence goes out once the cursor is in place.
-    if (look != look_hidden) show_cursor(look);
+    render_cursor look = !visible ? cursor_hidden : cs == 0 ? cursor_block : cursor_underline;
+    size_t len;
+    const char *bytes = render_frame(s, drawn_mode, top, rows, crow - top, ccol, look, len);
+    if (look != cursor_hidden) shape_sent = true;
+    send(bytes, len);
+    drawn_writes = writes;
+    drawn_valid = true;
 }
 
 void screen_resize() {
-    if (!scr) return;
-    winsize ws{};
-    if (ioctl(out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resize_term(ws.ws_row, ws.ws_col);
-    small = LINES < 24 || COLS < 80;
-    werase(stdscr);
-    clearok(curscr, TRUE);
-    drawn_valid = false;
-    cursor_shown = look_unknown;
+    if (!opened) return;
+    read_size();
+    enter();
     if (small)
         show_notice();
     else
@@ -306,44 +366,44 @@ void screen_resize() {
 }
 
 void screen_suspend() {
-    if (!scr) return;
-    curs_set(1);
-    cursor_shown = look_unknown;
-    endwin();
-    if (shape_sent) write_str(shape_reset);
+    if (!opened) return;
+    leave();
     write_str(cap("rmkx"));
+    if (have_modes) tcsetattr(out_fd, TCSADRAIN, &shell_modes);
 }
 
 void screen_resume() {
-    if (!scr) return;
-    reset_prog_mode();
+    if (!opened) return;
+    raw_modes();
     write_str(cap("smkx"));
     screen_resize();
 }
 
 void screen_close() {
-    if (!scr) return;
+    if (!opened) return;
     // On the page as the program sees it, whatever part of it was in view:
     // the screen is cleared for the closing text.
     int row, col;
     pc_cursor(row, col);
     if (row < 0) row = 0;
-    if (row >= LINES) row = LINES - 1;
-    if (col >= COLS) col = COLS - 1;
-    curs_set(1);
-    endwin();
-    if (shape_sent) write_str(shape_reset);
+    if (row >= term_rows) row = term_rows - 1;
+    if (col >= term_cols) col = term_cols - 1;
+    leave();
+    write_str(cap("cnorm"));
     write_str(cap("rmkx"));
+    if (have_modes) tcsetattr(out_fd, TCSADRAIN, &shell_modes);
     // What the program's last screen would leave: nothing, with the cursor
     // where it was, for the closing text to start from.
     write_str(cap("sgr0"));
     write_str(cap("clear"));
     if (const char *cup = cap("cup")) write_str(tiparm(cup, row, col));
-    scr = nullptr;
+    opened = false;
 }
 
 void screen_bell() {
-    if (scr) beep();
+    if (!opened) return;
+    const char *bel = cap("bel");
+    write_str(bel ? bel : "\a");
 }
 
 const char *screen_reset_bytes(size_t &len) {

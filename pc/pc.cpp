@@ -15,6 +15,7 @@ std::array<uint8_t, vid_size> video;
 pc_host host;
 bool if_flag = true;
 bool in_delivery = false;
+uint32_t screen_writes = 0;
 
 // BIOS data area, only the fields the services here keep.
 struct bios_data {
@@ -76,6 +77,7 @@ void scroll(bool up, int n, uint8_t attr, int r1, int c1, int r2, int c2) {
 }
 
 void set_mode(uint8_t mode) {
+    ++screen_writes;
     bda.mode = (mode == 7) ? 7 : 3;
     bda.page = 0;
     bda.cursor.fill(0);
@@ -114,13 +116,20 @@ void teletype(uint8_t c) {
         row = 24;
     }
     bda.cursor[page] = uint16_t((row & 0xFF) << 8 | (col & 0xFF));
+    ++screen_writes;
 }
 
 void bios_video(regs &r) {
     switch (r.ah) {
     case 0x00: set_mode(r.al & 0x7F); break;
-    case 0x01: bda.shape_start = r.ch, bda.shape_end = r.cl; break;
-    case 0x02: bda.cursor[r.bh & 7] = r.dx(); break;
+    case 0x01:
+        bda.shape_start = r.ch, bda.shape_end = r.cl;
+        ++screen_writes;
+        break;
+    case 0x02:
+        bda.cursor[r.bh & 7] = r.dx();
+        ++screen_writes;
+        break;
     case 0x03:
         r.dx(bda.cursor[r.bh & 7]);
         r.ch = bda.shape_start, r.cl = bda.shape_end;
@@ -303,6 +312,7 @@ uint8_t vid_peek(uint16_t seg, uint16_t off) {
 void vid_poke(uint16_t seg, uint16_t off, uint8_t value) {
     uint32_t a = uint32_t(seg) * 16 + off - vid_base;
     if (a < vid_size) video[a] = value;
+    ++screen_writes;
 }
 
 void vid_read(uint16_t seg, uint16_t off, uint8_t *dst, size_t n) {
@@ -314,6 +324,7 @@ void vid_write(uint16_t seg, uint16_t off, const uint8_t *src, size_t n) {
     uint32_t a = uint32_t(seg) * 16 + off - vid_base;
     if (a < vid_size && a + n <= vid_size && off + n <= 0x10000) {
         std::memcpy(&video[a], src, n);  // the common case: one block move
+        ++screen_writes;
         return;
     }
     for (size_t i = 0; i < n; ++i)
@@ -404,3 +415,4 @@ void pc_cursor_shape(int &start, int &end) {
 
 int pc_bios_keys() { return bda.kcount; }
 uint32_t pc_tick_count() { return bda.ticks; }
+uint32_t pc_screen_writes() { return screen_writes; }

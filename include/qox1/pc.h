@@ -123,3 +123,7 @@ void pc_cursor_shape(int &start, int &end);  // scan lines; start bit 5 hides it
 int pc_bios_keys();
 // The BIOS tick count (incremented by interrupt 08h).
 uint32_t pc_tick_count();
+// A count of writes to video memory, the cursor's position and shape and the
+// mode, whether or not they changed anything: a display compares the
+// screen with what it shows only when this has moved.
+uint32_t pc_screen_writes();

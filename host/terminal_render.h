@@ -1,0 +1,53 @@
+// The terminal host's renderer: keeps what the terminal shows, cell by cell,
+// with its attributes and cursor, and turns the next page into the fewest
+// bytes that make the terminal show it. Knows terminals only through the
+// strings it is given (from terminfo), so it runs without one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// How the terminal draws, as strings already expanded for each argument.
+struct render_caps {
+    char cup[25][80][12]{};  // the cursor to row, column
+    char hpa[80][8]{};       // the cursor to a column of its row ("" if none)
+    char setaf[16][24]{};    // foreground colour n ("" past the terminal's count)
+    char setab[8][24]{};     // background colour n
+    char sgr0[24]{}, bold[12]{}, blink[12]{}, rev[12]{}, smul[12]{};
+    char smacs[12]{}, rmacs[12]{};      // into and out of the line-drawing set
+    char civis[16]{}, cnorm[16]{};      // cursor hidden, shown
+    char block[12]{}, underline[12]{};  // cursor shapes ("" if it cannot)
+    bool colour = false;                // colours at all
+    int colours = 8;                    // 8 or 16 foregrounds
+    bool last_cell_scrolls = false;     // writing the bottom right cell scrolls
+    int rows = 25;                      // the terminal's rows
+};
+
+// How one PC code shows: its bytes in the locale, and whether it is a
+// line-drawing character.
+struct render_glyph {
+    char bytes[5]{};
+    uint8_t len = 0;
+    bool acs = false;
+};
+
+// The renderer's caps and glyphs, filled by its user before the first frame.
+extern constinit render_caps rcaps;
+extern constinit render_glyph rglyphs[256];
+
+// What the terminal shows is unknown (the screen was cleared or written by
+// someone else): the next frame sends everything. `cleared` says the
+// terminal was just cleared to its own colours with the cursor at the top
+// left, so that nothing beyond that needs sending.
+void render_forget(bool cleared = false);
+
+// The cursor as the PC shows it: hidden, block or underline.
+enum render_cursor { cursor_hidden, cursor_block, cursor_underline };
+
+// Builds the bytes that take the terminal from what it shows to `rows` rows
+// of the page (80 x 25 cells of character and attribute, from row `top`),
+// the cursor at (row, col) of the terminal and of the given look; mode is
+// the PC's adapter (3 or 7). Returns the bytes, valid until the next call;
+// `len` is 0 when the terminal shows it all already.
+const char *render_frame(const uint8_t *page, int mode, int top, int rows, int row, int col, render_cursor look,
+                         size_t &len);
