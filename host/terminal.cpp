@@ -24,6 +24,7 @@
 #include <qox1/pc.h>
 #include "host/keyboard.h"
 #include "host/terminal_clock.h"
+#include "host/terminal_idle.h"
 #include "host/terminal_keys.h"
 #include "host/terminal_output.h"
 #include "host/terminal_record.h"
@@ -51,7 +52,28 @@ int64_t escape_deadline = -1;
 uint16_t key_queue[4096];
 size_t kq_head = 0, kq_count = 0;
 
+// How ticks and keys meet the program, in one fixed order (a recorded
+// session replays it):
+// - Ticks are counted off the clock. Every tick that has fallen due is
+//   raised before any key read since, in order; keys go to the machine only
+//   while no tick is owed.
+// - While the program waits for a key (host_idle), owed ticks go one per
+//   return from the wait, so that the program sees each one as it would at
+//   the tick's own instant. With none owed, the keys go in, the screen is
+//   drawn and the host sleeps.
+// - While the program is busy (host_poll, at its delivery points), the
+//   ticks due are raised together, then the keys typed meanwhile.
+// - Tickless, the sleep lasts until the tick expected to change the screen
+//   (idle_schedule), not the next tick: the ones in between are owed when
+//   the host wakes, for that tick, a key or a signal, and run as above.
 tick_clock ticks;
+idle_schedule schedule;
+bool tickless = true;
+uint64_t ticks_run = 0;      // ticks raised so far, numbered from 1
+uint64_t owed = 0;           // fallen due and not raised yet
+bool watching = false;       // a tick went from the wait; did it draw?
+uint32_t writes_before = 0;  // the machine's screen writes before it
+int polls_since_wait = 0;    // delivery points since the last return from a wait
 bool tick_raised = false;
 
 int64_t now_ns() {
@@ -238,6 +260,8 @@ void queue_decoded() {
 
 // Keys go on into the machine's keyboard queue as it has room.
 void pump_keys() {
+    if (owed > 0) return;
+    if (kq_count > 0) schedule.key(ticks_run);
     // The machine queues 512 events; a key is two (press, release).
     while (kq_count > 0 && pc_key_events_pending() + 2 <= 512) {
         uint8_t scan, ch;
@@ -281,11 +305,12 @@ void check_escape_delay(int64_t now) {
 
 // ---- the machine's hooks ------------------------------------------------------
 
-void raise_ticks(int64_t now) {
-    unsigned n = ticks.due(now);
-    for (unsigned i = 0; i < n; ++i)
+// Raises every owed tick at once, for a program that is busy.
+void raise_owed() {
+    uint64_t n = owed;
+    for (; owed > 0; --owed, ++ticks_run)
         pc_timer_tick();
-    record_ticks(n);
+    record_ticks(unsigned(n));
     if (n) tick_raised = true;
 }
 
@@ -294,14 +319,19 @@ void raise_ticks(int64_t now) {
 void host_poll() {
     record_point();
     handle_signals();
-    if (tick_raised) {
+    if (tick_raised && owed == 0) {
         // The tick ran since: show what it changed.
         tick_raised = false;
         screen_draw();
     }
+    // Between two ticks of a burst the program is on its way back to its
+    // wait; one that stays away that long has gone busy and takes the rest
+    // at once.
+    if (owed > 0 && ++polls_since_wait < 1000) return;
     int64_t now = now_ns();
-    if (now < ticks.next_ns()) return;
-    raise_ticks(now);
+    if (now < ticks.next_ns() && owed == 0) return;
+    owed += ticks.due(now);
+    raise_owed();
     if (!tty_gone && room_for_input()) {
         pollfd p{tty_in, POLLIN, 0};
         if (poll(&p, 1, 0) > 0) read_keys();
@@ -310,14 +340,28 @@ void host_poll() {
     pump_keys();
 }
 
-// The program waits for a key: show the screen, then sleep until a key, a
-// tick, a signal or the end of an escape delay.
+// The program waits for a key: the owed ticks one at a time, then the keys,
+// the screen, and sleep until a key, the tick to wake for, a signal or the
+// end of an escape delay.
 void host_idle() {
     record_point();
     for (;;) {
         handle_signals();
+        if (watching) {
+            watching = false;
+            schedule.ran(ticks_run, pc_screen_writes() != writes_before);
+        }
         int64_t now = now_ns();
-        raise_ticks(now);
+        if (now >= ticks.next_ns()) owed += ticks.due(now);
+        if (owed > 0) {
+            writes_before = pc_screen_writes();
+            watching = true;
+            --owed, ++ticks_run;
+            polls_since_wait = 0;
+            pc_timer_tick();
+            record_ticks(1);
+            return;
+        }
         check_escape_delay(now);
         if (kq_count > 0) record_seen();
         pump_keys();
@@ -329,7 +373,8 @@ void host_idle() {
         }
 
         record_flush();
-        int64_t until = ticks.next_ns();
+        uint64_t ahead = tickless ? schedule.next(ticks_run) - ticks_run : 1;
+        int64_t until = ticks.ns_after(ahead);
         if (escape_deadline >= 0 && escape_deadline < until) until = escape_deadline;
         int64_t wait = until - now_ns();
         if (wait < 0) wait = 0;
@@ -437,6 +482,9 @@ void start() {
     h.terminate = host_terminate;
     h.poll = host_poll;
     pc_power_on(screen_mode(), h);
+    // Tick hooks with effects beyond the screen may need every tick at its
+    // own instant.
+    if (const char *t = std::getenv("QOX1_TICKLESS"); t && std::strcmp(t, "0") == 0) tickless = false;
     ticks.start(now_ns());
     // The screen goes up when the program first waits or a tick has run, so
     // the blank power-on page never flashes up before the program's own;

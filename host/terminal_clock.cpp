@@ -14,11 +14,13 @@ uint64_t tick_clock::ticks_in(int64_t ns) {
     return uint64_t((unsigned __int128)ns * pit_hz / (divisor * ns_per_s));
 }
 
-void tick_clock::plan() {
-    // The first instant at which done_ + 1 whole ticks have passed.
-    unsigned __int128 scaled = (unsigned __int128)(done_ + 1) * divisor * ns_per_s;
-    next_ = base_ + int64_t((scaled + pit_hz - 1) / pit_hz);
+int64_t tick_clock::ns_after(uint64_t n) const {
+    // The first instant at which done_ + n whole ticks have passed.
+    unsigned __int128 scaled = (unsigned __int128)(done_ + n) * divisor * ns_per_s;
+    return base_ + int64_t((scaled + pit_hz - 1) / pit_hz);
 }
+
+void tick_clock::plan() { next_ = ns_after(1); }
 
 void tick_clock::start(int64_t now_ns) {
     base_ = now_ns;
@@ -31,8 +33,9 @@ unsigned tick_clock::due(int64_t now_ns) {
     uint64_t total = ticks_in(now_ns - base_);
     uint64_t n = total - done_;
     if (n > max_backlog) {
+        // Longer than that: the day's worth, and the count from now.
         start(now_ns);
-        return 1;
+        return unsigned(max_backlog);
     }
     done_ = total;
     plan();

@@ -7,15 +7,17 @@
 
 class tick_clock {
 public:
-    // A stop longer than this (the process was suspended) is not made up
-    // for: one tick, and the count starts again.
-    static constexpr uint64_t max_backlog = 18;
+    // After a stop (the process or the machine suspended) the ticks owed
+    // are made up for, up to a day's worth; the count goes on from there.
+    static constexpr uint64_t max_backlog = 1573042;  // ticks_in(one day)
 
     void start(int64_t now_ns);
     // How many ticks to raise at now_ns (0 or more).
     unsigned due(int64_t now_ns);
     // The instant the next tick falls due.
     int64_t next_ns() const { return next_; }
+    // The instant n ticks beyond those counted (n >= 1) have fallen due.
+    int64_t ns_after(uint64_t n) const;
 
     // The number of whole ticks in an interval.
     static uint64_t ticks_in(int64_t ns);

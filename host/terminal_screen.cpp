@@ -38,6 +38,7 @@ bool small = false;
 bool shape_sent = false;
 uint32_t drawn_writes = 0;  // the machine's screen write count at the last frame
 bool drawn_valid = false;
+bool just_cleared = false;  // nothing drawn since the terminal was cleared
 
 const char *shape_reset = nullptr;  // the user's own cursor shape back
 
@@ -227,6 +228,7 @@ void enter() {
     put_ahead(cap("sgr0"));
     put_ahead(cap("clear"));
     render_forget(true);
+    just_cleared = true;
     drawn_valid = false;
 }
 
@@ -262,6 +264,7 @@ void show_notice() {
     send(nullptr, 0);
     // What is on the terminal now is the notice, not the page.
     render_forget();
+    just_cleared = false;
 }
 
 // The terminal back to its own attributes, cursor and screen.
@@ -341,7 +344,7 @@ void screen_draw(bool force) {
     int rows = term_rows >= 25 ? 25 : 24;
     int top = view_top(shown_top, crow, rows);
     // A forced frame follows a clear of the whole terminal.
-    if (top != shown_top || pc_mode() != drawn_mode) render_forget();
+    if (top != shown_top || pc_mode() != drawn_mode) render_forget(just_cleared);
     shown_top = top;
     drawn_mode = pc_mode();
 
@@ -351,6 +354,7 @@ void screen_draw(bool force) {
     const char *bytes = render_frame(s, drawn_mode, top, rows, crow - top, ccol, look, len);
     if (look != cursor_hidden) shape_sent = true;
     send(bytes, len);
+    just_cleared = false;
     drawn_writes = writes;
     drawn_valid = true;
 }

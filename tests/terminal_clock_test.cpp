@@ -44,14 +44,34 @@ TEST(terminal_clock_test, next_tick_is_exact) {
     }
 }
 
-TEST(terminal_clock_test, suspension_gives_one_tick_not_a_burst) {
+TEST(terminal_clock_test, a_stop_is_made_up_for_up_to_a_day) {
     tick_clock c;
     c.start(0);
-    EXPECT_EQ(c.due(900 * ms), 16u);  // behind by less than a second: made up
-    EXPECT_EQ(c.due(60 * s), 1u);     // a minute stopped: one tick
-    EXPECT_EQ(c.due(60 * s + 50 * ms), 0u);
-    EXPECT_EQ(c.due(60 * s + 55 * ms), 1u) << "counting again from the resumption";
-    EXPECT_EQ(c.due(61 * s), 17u);
+    EXPECT_EQ(c.due(900 * ms), 16u);
+    // Stopped for 12 s: every tick owed comes, and the count stays on time.
+    EXPECT_EQ(c.due(12 * s + 900 * ms), tick_clock::ticks_in(12 * s + 900 * ms) - 16);
+    EXPECT_EQ(c.due(13 * s), tick_clock::ticks_in(13 * s) - tick_clock::ticks_in(12 * s + 900 * ms));
+    // Stopped for three days: one day's worth, then counting from the
+    // resumption.
+    const int64_t back = 13 * s + 3 * 86400 * s;
+    EXPECT_EQ(c.due(back), tick_clock::max_backlog);
+    EXPECT_EQ(tick_clock::max_backlog, tick_clock::ticks_in(86400 * s));
+    EXPECT_EQ(c.due(back + 50 * ms), 0u);
+    EXPECT_EQ(c.due(back + 55 * ms), 1u) << "counting again from the resumption";
+}
+
+TEST(terminal_clock_test, waking_several_ticks_ahead_lands_on_the_tick) {
+    tick_clock c;
+    c.start(7 * ms);
+    c.due(7 * ms + 3 * s);
+    for (uint64_t n : {1u, 2u, 18u, 1000u}) {
+        int64_t at = c.ns_after(n);
+        tick_clock probe = c;
+        EXPECT_EQ(probe.due(at - 1), n - 1) << n;
+        probe = c;
+        EXPECT_EQ(probe.due(at), n) << n;
+    }
+    EXPECT_EQ(c.ns_after(1), c.next_ns());
 }
 
 }  // namespace

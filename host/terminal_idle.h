@@ -1,0 +1,31 @@
+// When the waiting program next needs to be woken for a timer tick. A tick
+// that changes nothing on the screen need not run at its own instant: it can
+// wait, in order, for the next one that does, or for the next key. What
+// changes the screen is learnt from the ticks that did: a steady period
+// (the clock's second) and a delay after the last key (the blanker).
+#pragma once
+
+#include <cstdint>
+
+class idle_schedule {
+public:
+    // The longest a tick waits when nothing is known: about a second.
+    static constexpr uint64_t max_wait = 18;
+
+    // Tick number `tick` (counted from 1) ran; `visible` when it wrote to
+    // the screen.
+    void ran(uint64_t tick, bool visible);
+    // A key went to the program after tick number `tick`.
+    void key(uint64_t tick);
+    // The tick to wake for when `done` ticks have run: the next one
+    // expected to change the screen, at most max_wait ahead.
+    uint64_t next(uint64_t done) const;
+
+private:
+    uint64_t last_ = 0;    // the last visible tick on the period, 0 none
+    uint64_t period_ = 0;  // ticks between visible ones, 0 not known
+    uint64_t stray_ = 0;   // the last visible tick off the period
+    uint64_t key_ = 0;     // the tick the last key came after
+    bool key_seen_ = false;
+    uint64_t after_key_ = 0;  // a visible tick this long after a key, 0 none
+};
