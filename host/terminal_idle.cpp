@@ -5,11 +5,15 @@ void idle_schedule::ran(uint64_t tick, bool visible) {
     if (!visible) return;
     if (last_ == 0) {
         last_ = tick;
+        probe_until_ = tick + max_wait;
         return;
     }
     uint64_t gap = tick - last_;
     if (period_ == 0) {
-        if (gap > 0 && gap <= max_wait) period_ = gap;
+        if (gap > 0 && gap <= max_wait)
+            period_ = gap;
+        else
+            probe_until_ = tick + max_wait;
         last_ = tick;
         return;
     }
@@ -29,6 +33,7 @@ void idle_schedule::ran(uint64_t tick, bool visible) {
         return;
     }
     stray_ = tick;
+    probe_until_ = tick + max_wait;
 }
 
 void idle_schedule::key(uint64_t tick) {
@@ -37,6 +42,9 @@ void idle_schedule::key(uint64_t tick) {
 }
 
 uint64_t idle_schedule::next(uint64_t done) const {
+    // Looking for a period, or for what a stray change belongs to: every
+    // tick at its own instant for a while.
+    if (done < probe_until_ && (period_ == 0 || stray_ != 0)) return done + 1;
     uint64_t at = done + max_wait;
     if (period_ != 0 && last_ != 0) {
         uint64_t steps = done >= last_ ? (done - last_) / period_ + 1 : 1;

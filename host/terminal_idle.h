@@ -2,7 +2,9 @@
 // that changes nothing on the screen need not run at its own instant: it can
 // wait, in order, for the next one that does, or for the next key. What
 // changes the screen is learnt from the ticks that did: a steady period
-// (the clock's second) and a delay after the last key (the blanker).
+// (the clock's second) and a delay after the last key (the blanker). Until
+// something is known, and for a second after a change that fits nothing
+// known, every tick is woken for.
 #pragma once
 
 #include <cstdint>
@@ -28,4 +30,7 @@ private:
     uint64_t key_ = 0;     // the tick the last key came after
     bool key_seen_ = false;
     uint64_t after_key_ = 0;  // a visible tick this long after a key, 0 none
+    // Every tick at its own instant up to here: at the start (about five
+    // seconds) and after a change that fitted nothing known.
+    uint64_t probe_until_ = 5 * max_wait;
 };
