@@ -155,6 +155,8 @@ void move_to(int r, int c) {
     if (at_known && at_row == r) {
         size_t h = std::strlen(rcaps.hpa[c]);
         if (h && h < cost) best = rcaps.hpa[c], cost = h;
+        size_t b = std::strlen(rcaps.cub1);
+        if (at_col == c + 1 && b && b < cost) best = rcaps.cub1, cost = b;
         if (at_col < c && c - at_col <= 4) {
             size_t gap = 0;
             bool same = pen_known && acs_known;

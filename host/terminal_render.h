@@ -11,6 +11,7 @@
 struct render_caps {
     char cup[25][80][12]{};  // the cursor to row, column
     char hpa[80][8]{};       // the cursor to a column of its row ("" if none)
+    char cub1[8]{};          // the cursor one to the left
     char setaf[16][24]{};    // foreground colour n ("" past the terminal's count)
     char setab[8][24]{};     // background colour n
     char sgr0[24]{}, bold[12]{}, blink[12]{}, rev[12]{}, smul[12]{};

@@ -168,6 +168,7 @@ void fill_caps() {
     const char *hpa = cap("hpa");
     for (int c = 0; c < 80; ++c)
         keep(k.hpa[c], hpa ? tiparm(hpa, c) : nullptr);
+    keep(k.cub1, cap("cub1"));
     keep(k.sgr0, cap("sgr0"));
     keep(k.bold, cap("bold"));
     keep(k.blink, cap("blink"));
