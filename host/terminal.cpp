@@ -75,6 +75,7 @@ bool watching = false;       // a tick went from the wait; did it draw?
 uint32_t writes_before = 0;  // the machine's screen writes before it
 int polls_since_wait = 0;    // delivery points since the last return from a wait
 bool tick_raised = false;
+bool keys_since_draw = false;
 
 int64_t now_ns() {
     timespec t;
@@ -261,7 +262,7 @@ void queue_decoded() {
 // Keys go on into the machine's keyboard queue as it has room.
 void pump_keys() {
     if (owed > 0) return;
-    if (kq_count > 0) schedule.key(ticks_run);
+    if (kq_count > 0) schedule.key(ticks_run), keys_since_draw = true;
     // The machine queues 512 events; a key is two (press, release).
     while (kq_count > 0 && pc_key_events_pending() + 2 <= 512) {
         uint8_t scan, ch;
@@ -366,7 +367,10 @@ void host_idle() {
         if (kq_count > 0) record_seen();
         pump_keys();
         tick_raised = false;
-        screen_draw();
+        // A frame after keys shows what they did; one after ticks alone
+        // readies the terminal for typing.
+        screen_draw(false, !keys_since_draw);
+        if (pc_key_events_pending() == 0 && pc_bios_keys() == 0) keys_since_draw = false;
         if (pc_ticks_pending() || pc_key_events_pending() || break_new) {
             break_new = false;
             return;

@@ -194,7 +194,7 @@ void render_forget(bool cleared) {
 }
 
 const char *render_frame(const uint8_t *page, int mode, int top, int rows, int row, int col, render_cursor look_of,
-                         size_t &len) {
+                         size_t &len, bool ready) {
     out_len = 0;
     make_styles(mode);
     // Hidden first, so that it does not show wandering over the cells.
@@ -225,6 +225,8 @@ const char *render_frame(const uint8_t *page, int mode, int top, int rows, int r
         if (cursor_look == cursor_hidden || cursor_look < 0) put(rcaps.cnorm);
         if (cursor_look != look_of) put(look_of == cursor_block ? rcaps.block : rcaps.underline);
         cursor_look = look_of;
+        if (ready && out_len > 0 && row < rows && col < 80 && shown[row][col].valid)
+            set_pen(styles[shown[row][col].attr]);
     }
     len = out_len;
     return out;

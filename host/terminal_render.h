@@ -49,6 +49,8 @@ enum render_cursor { cursor_hidden, cursor_block, cursor_underline };
 // of the page (80 x 25 cells of character and attribute, from row `top`),
 // the cursor at (row, col) of the terminal and of the given look; mode is
 // the PC's adapter (3 or 7). Returns the bytes, valid until the next call;
-// `len` is 0 when the terminal shows it all already.
+// `len` is 0 when the terminal shows it all already. With `ready`, the
+// terminal's attributes are left as the cell under a shown cursor has them,
+// so that a character typed next needs none.
 const char *render_frame(const uint8_t *page, int mode, int top, int rows, int row, int col, render_cursor look,
-                         size_t &len);
+                         size_t &len, bool ready = false);

@@ -331,7 +331,7 @@ bool screen_open(int in_fd, int fd, const char *&error) {
 int screen_mode() { return adapter; }
 bool screen_too_small() { return small; }
 
-void screen_draw(bool force) {
+void screen_draw(bool force, bool keyless) {
     if (!opened || small) return;
     // Nothing written to the screen since the last frame: nothing to compare.
     uint32_t writes = pc_screen_writes();
@@ -352,7 +352,7 @@ void screen_draw(bool force) {
     bool visible = !(cs & 0x20) && crow >= top && crow < top + rows && ccol < 80;
     render_cursor look = !visible ? cursor_hidden : cs == 0 ? cursor_block : cursor_underline;
     size_t len;
-    const char *bytes = render_frame(s, drawn_mode, top, rows, crow - top, ccol, look, len);
+    const char *bytes = render_frame(s, drawn_mode, top, rows, crow - top, ccol, look, len, keyless);
     if (look != cursor_hidden) shape_sent = true;
     send(bytes, len);
     just_cleared = false;

@@ -15,8 +15,10 @@ bool screen_open(int in_fd, int out_fd, const char *&error);
 int screen_mode();
 
 // Draws what changed in video memory and the cursor since the last draw
-// (all of it when forced), and sends it to the terminal.
-void screen_draw(bool force = false);
+// (all of it when forced), and sends it to the terminal. `keyless`: no key
+// caused the change (a tick did), so the terminal is readied for typing at
+// the cursor.
+void screen_draw(bool force = false, bool keyless = false);
 
 // The terminal's size changed (or may have): fit the view, or show the
 // notice that the terminal is too small.
