@@ -1,43 +1,61 @@
 #!/usr/bin/env bash
-# The terminal host's costs, as a report: idle CPU of the running demo in
-# tmux, and the time and bytes of one keystroke in the main menu.
+# The terminal host's costs beside a curses form program's, as a report:
+# both run on an 80 x 25 pseudo-terminal in the same run, several times,
+# and the medians are printed with their ratio (ours / the peer's).
 #
-#   bench/run.sh [build-dir] [seconds]     (defaults: build, 10)
+#   bench/run.sh [build-dir] [runs] [idle-seconds]     (defaults: build, 5, 10)
 set -eu
 
 build=${1:-build}
-secs=${2:-10}
-cmake --build "$build" --target qox1demo qox1_pty_keys >/dev/null
+runs=${2:-5}
+idle=${3:-10}
+cmake --build "$build" --target qox1demo qox1_pty_bench qox1_bench_peer >/dev/null
 build=$(cd "$build" && pwd)
-demo=$build/qox1demo
-work=$(mktemp -d "${TMPDIR:-/tmp}/qox1-bench.XXXXXX")
-sock="qox1-bench-$$"
-export TMUX_TMPDIR=$work
-trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$work"' EXIT
-cd "$work"
+out=$(mktemp -d "${TMPDIR:-/tmp}/qox1-bench.XXXXXX")
+trap 'rm -rf "$out"' EXIT
 
-echo "== idle CPU in tmux over ${secs} s (main menu, nobody typing)"
-printf 'set -g default-terminal "tmux-256color"\nset -g status off\n' >tmux.conf
-env -u NO_COLOR LANG=C.UTF-8 tmux -L "$sock" -f tmux.conf new-session -d -x 80 -y 25 "$demo"
-for _ in $(seq 100); do
-    tmux -L "$sock" capture-pane -p | grep -q "Main Menu" && break
-    sleep 0.05
+for i in $(seq "$runs"); do
+    echo "run $i of $runs" >&2
+    "$build/bench/qox1_pty_bench" qox1 "$build/qox1demo" "$idle" >>"$out/qox1"
+    "$build/bench/qox1_pty_bench" peer "$build/bench/qox1_bench_peer" "$idle" >>"$out/peer"
 done
-pid=$(tmux -L "$sock" display -p '#{pane_pid}')
-cpu() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
-switches() { awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$pid/status"; }
-sleep 1
-c0=$(cpu) s0=$(switches) t0=$(date +%s%N)
-sleep "$secs"
-c1=$(cpu) s1=$(switches) t1=$(date +%s%N)
-hz=$(getconf CLK_TCK)
-awk -v c=$((c1 - c0)) -v hz="$hz" -v ns=$((t1 - t0)) -v sw=$((s1 - s0)) 'BEGIN {
-    s = ns / 1e9
-    printf "cpu: %d ticks of 1/%d s in %.2f s = %.3f %% of one core\n", c, hz, s, 100 * c / hz / s
-    printf "wake-ups: %.1f a second (the timer runs at 18.2 Hz)\n", sw / s
-}'
-tmux -L "$sock" kill-server
 
-echo
-echo "== one keystroke (Down in the main menu) on an 80 x 25 pseudo-terminal"
-"$build/bench/qox1_pty_keys" "$demo" 50
+awk -v runs="$runs" '
+function median(name, who,    n, i, j, t, v) {
+    n = count[who, name]
+    if (n == 0) return "-"
+    for (i = 1; i <= n; ++i) v[i] = val[who, name, i]
+    for (i = 2; i <= n; ++i)
+        for (j = i; j > 1 && v[j - 1] > v[j]; --j) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+    return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+}
+function most(name, who,    n, i, m) {
+    n = count[who, name]
+    if (n == 0) return "-"
+    m = val[who, name, 1]
+    for (i = 2; i <= n; ++i) if (val[who, name, i] > m) m = val[who, name, i]
+    return m
+}
+FNR == 1 { who = FILENAME ~ /qox1$/ ? "qox1" : "peer" }
+{ val[who, $1, ++count[who, $1]] = $2; if (!seen[$1]++) order[++names] = $1 }
+END {
+    printf "medians of %d runs; ratio = ours / peer\n\n", runs
+    printf "%-24s %12s %12s %8s\n", "", "ours", "peer", "ratio"
+    for (k = 1; k <= names; ++k) {
+        name = order[k]
+        if (name ~ /^(bytes|least|excess_max)_/) continue
+        a = median(name, "qox1"); b = median(name, "peer")
+        r = (a != "-" && b != "-" && b != 0) ? sprintf("%.2f", a / b) : "-"
+        printf "%-24s %12s %12s %8s\n", name, a, b, r
+    }
+    printf "\nbytes per keystroke (median), the least its change needs (median), worst excess over it (all runs)\n"
+    printf "%-12s %8s %8s %8s   %8s %8s %8s\n", "", "ours", "least", "excess", "peer", "least", "excess"
+    for (k = 1; k <= names; ++k) {
+        name = order[k]
+        if (name !~ /^bytes_/) continue
+        c = substr(name, 7)
+        printf "%-12s %8s %8s %8s   %8s %8s %8s\n", c, median(name, "qox1"), median("least_" c, "qox1"),
+            most("excess_max_" c, "qox1"), median(name, "peer"), median("least_" c, "peer"),
+            most("excess_max_" c, "peer")
+    }
+}' "$out/qox1" "$out/peer"

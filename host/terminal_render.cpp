@@ -149,7 +149,8 @@ const render_glyph &glyph_of(uint8_t ch, uint8_t attr) { return rglyphs[blank_in
 // the pen draws.
 void move_to(int r, int c) {
     if (at_known && at_row == r && at_col == c) return;
-    const char *cup = rcaps.cup[r][c];
+    char *cup = rcaps.cup[r][c];
+    if (!cup[0] && rcaps.cup_fill) rcaps.cup_fill(r, c, cup, sizeof rcaps.cup[r][c]);
     size_t cost = std::strlen(cup);
     const char *best = cup;
     if (at_known && at_row == r) {

@@ -9,11 +9,14 @@
 
 // How the terminal draws, as strings already expanded for each argument.
 struct render_caps {
-    char cup[25][80][12]{};  // the cursor to row, column
-    char hpa[80][8]{};       // the cursor to a column of its row ("" if none)
-    char cub1[8]{};          // the cursor one to the left
-    char setaf[16][24]{};    // foreground colour n ("" past the terminal's count)
-    char setab[8][24]{};     // background colour n
+    char cup[25][80][12]{};  // the cursor to row, column; "" until first needed
+    // Fills in cup[row][col] the first time it is needed: expanding all of
+    // them at start-up would cost more than the first screen.
+    void (*cup_fill)(int row, int col, char *dst, size_t size) = nullptr;
+    char hpa[80][8]{};     // the cursor to a column of its row ("" if none)
+    char cub1[8]{};        // the cursor one to the left
+    char setaf[16][24]{};  // foreground colour n ("" past the terminal's count)
+    char setab[8][24]{};   // background colour n
     char sgr0[24]{}, bold[12]{}, blink[12]{}, rev[12]{}, smul[12]{};
     char smacs[12]{}, rmacs[12]{};      // into and out of the line-drawing set
     char civis[16]{}, cnorm[16]{};      // cursor hidden, shown

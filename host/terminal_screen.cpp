@@ -161,10 +161,10 @@ void make_glyphs() {
 
 void fill_caps() {
     render_caps &k = rcaps;
-    const char *cup = cap("cup");
-    for (int r = 0; r < 25; ++r)
-        for (int c = 0; c < 80; ++c)
-            keep(k.cup[r][c], tiparm(cup, r, c));
+    for (auto &row : k.cup)
+        for (auto &c : row)
+            c[0] = 0;
+    k.cup_fill = [](int r, int c, char *dst, size_t size) { keep(dst, size, tiparm(cap("cup"), r, c)); };
     const char *hpa = cap("hpa");
     for (int c = 0; c < 80; ++c)
         keep(k.hpa[c], hpa ? tiparm(hpa, c) : nullptr);
