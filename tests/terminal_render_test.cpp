@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "host/terminal_cp437.h"
+#include "host/cp437.h"
 #include "host/terminal_render.h"
 #include "host/terminal_style.h"
 
