@@ -198,8 +198,8 @@ int main(int argc, char **argv) {
     const char *path = argv[2];
     double idle_s = argc > 3 ? std::atof(argv[3]) : 10;
     // The keys as the terminal sends them in keypad transmit mode.
-    const std::string down = "\x1bOB", up = "\x1bOA", left = "\x1bOD", right = "\x1bOC", f1 = "\x1bOP",
-                      ins = "\x1b[2~", bs = "\x7f";
+    const std::string down = "\x1bOB", up = "\x1bOA", left = "\x1bOD", right = "\x1bOC", f1 = "\x1bOP", ins = "\x1b[2~",
+                      bs = "\x7f";
 
     // ---- session 1: start-up, idle, memory, moves, a held key, exit
     auto t0 = clock_type::now();

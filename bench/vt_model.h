@@ -103,24 +103,42 @@ struct vt_model {
         int n = nargs();
         for (int i = 0; i < n; ++i) {
             int p = arg(i, 0);
-            if (p == 0) pen = vt_cell{};
-            else if (p == 1) pen.flags |= 1;
-            else if (p == 2) pen.flags |= 2;
-            else if (p == 4) pen.flags |= 4;
-            else if (p == 5) pen.flags |= 8;
-            else if (p == 7) pen.flags |= 16;
-            else if (p == 8) pen.flags |= 32;
-            else if (p == 22) pen.flags &= uint8_t(~3);
-            else if (p == 24) pen.flags &= uint8_t(~4);
-            else if (p == 25) pen.flags &= uint8_t(~8);
-            else if (p == 27) pen.flags &= uint8_t(~16);
-            else if (p == 28) pen.flags &= uint8_t(~32);
-            else if (p >= 30 && p <= 37) pen.fg = int16_t(p - 30);
-            else if (p == 39) pen.fg = -1;
-            else if (p >= 40 && p <= 47) pen.bg = int16_t(p - 40);
-            else if (p == 49) pen.bg = -1;
-            else if (p >= 90 && p <= 97) pen.fg = int16_t(p - 90 + 8);
-            else if (p >= 100 && p <= 107) pen.bg = int16_t(p - 100 + 8);
+            if (p == 0)
+                pen = vt_cell{};
+            else if (p == 1)
+                pen.flags |= 1;
+            else if (p == 2)
+                pen.flags |= 2;
+            else if (p == 4)
+                pen.flags |= 4;
+            else if (p == 5)
+                pen.flags |= 8;
+            else if (p == 7)
+                pen.flags |= 16;
+            else if (p == 8)
+                pen.flags |= 32;
+            else if (p == 22)
+                pen.flags &= uint8_t(~3);
+            else if (p == 24)
+                pen.flags &= uint8_t(~4);
+            else if (p == 25)
+                pen.flags &= uint8_t(~8);
+            else if (p == 27)
+                pen.flags &= uint8_t(~16);
+            else if (p == 28)
+                pen.flags &= uint8_t(~32);
+            else if (p >= 30 && p <= 37)
+                pen.fg = int16_t(p - 30);
+            else if (p == 39)
+                pen.fg = -1;
+            else if (p >= 40 && p <= 47)
+                pen.bg = int16_t(p - 40);
+            else if (p == 49)
+                pen.bg = -1;
+            else if (p >= 90 && p <= 97)
+                pen.fg = int16_t(p - 90 + 8);
+            else if (p >= 100 && p <= 107)
+                pen.bg = int16_t(p - 100 + 8);
             else if ((p == 38 || p == 48) && arg(i + 1, 0) == 5) {
                 (p == 38 ? pen.fg : pen.bg) = int16_t(arg(i + 2, 0));
                 i += 2;
@@ -139,9 +157,7 @@ struct vt_model {
         wrap = false;
         switch (f) {
         case 'H':
-        case 'f':
-            row = std::min(24, arg(0, 1) - 1), col = std::min(79, arg(1, 1) - 1);
-            break;
+        case 'f': row = std::min(24, arg(0, 1) - 1), col = std::min(79, arg(1, 1) - 1); break;
         case 'G':
         case '`': col = std::min(79, a - 1); break;
         case 'd': row = std::min(24, a - 1); break;
@@ -289,17 +305,13 @@ struct vt_model {
         u_left = 0;
         switch (b) {
         case 0x1B: state = 1; return;
-        case '\r':
-            col = 0, wrap = false;
-            return;
+        case '\r': col = 0, wrap = false; return;
         case '\n': line_feed(), wrap = false; return;
         case '\b':
             if (col > 0 && !wrap) --col;
             wrap = false;
             return;
-        case '\t':
-            col = std::min(79, (col / 8 + 1) * 8), wrap = false;
-            return;
+        case '\t': col = std::min(79, (col / 8 + 1) * 8), wrap = false; return;
         case 0x0E: shifted = true; return;
         case 0x0F: shifted = false; return;
         case 7: return;
@@ -327,9 +339,9 @@ inline int utf8_len(char32_t u) { return u < 0x80 ? 1 : u < 0x800 ? 2 : u < 0x10
 inline int glyph(const vt_cell &c) { return c.acs ? 1 : utf8_len(c.ch); }
 
 inline int colour(int n, bool fg) {
-    if (n < 8) return 2;                  // 3n, 4n
-    if (n < 16) return fg ? 2 : 3;        // 9n, 10n
-    return 5 + digits(n);                 // 38;5;n
+    if (n < 8) return 2;            // 3n, 4n
+    if (n < 16) return fg ? 2 : 3;  // 9n, 10n
+    return 5 + digits(n);           // 38;5;n
 }
 
 // One SGR sequence from `from` to `to`; 0 when they look the same.

@@ -175,9 +175,9 @@ struct page {
     }
 };
 
-std::string frame(const page &p, int mode = 3) {
+std::string frame(const page &p, int mode = 3, bool ready = false) {
     size_t len;
-    const char *b = render_frame(p.cells, mode, 0, 25, p.row, p.col, p.look, len);
+    const char *b = render_frame(p.cells, mode, 0, 25, p.row, p.col, p.look, len, ready);
     return std::string(b, len);
 }
 
@@ -250,6 +250,12 @@ TEST(TerminalRender, SendsOnlyWhatChanged) {
     p.put(0, 70, '1', 0x74);
     p.put(0, 71, '2', 0x1F);
     EXPECT_EQ(frame(p), "\x1b[1;71H\x1b[31m1\x1b[97;44m2\x1b[6;13H");
+    // A tick's frame (the clock) readies the field's colours for typing.
+    p.put(0, 71, '3', 0x74);
+    EXPECT_EQ(frame(p, 3, true), "\x1b[1;72H\x1b[31;47m3\x1b[6;13H\x1b[30m");
+    p.put(5, 12, 'y', 0x70);
+    p.col = 13;
+    EXPECT_EQ(frame(p), "y");
     // Turning an attribute off resets, in the same sequence as what follows.
     xterm(8);
     page q;
