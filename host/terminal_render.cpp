@@ -25,8 +25,8 @@ bool styles_colour = false;
 constinit bool blank_invisible[256];
 
 struct shown_cell {
-    uint8_t ch, attr;
-    bool valid;
+    uint8_t ch = 0, attr = 0;
+    bool valid = false;
 };
 constinit shown_cell shown[25][80];
 
