@@ -90,7 +90,8 @@ size_t ahead_len = 0;
 
 void put_ahead(const char *s) {
     s = unpadded(s);
-    size_t n = s ? std::strlen(s) : 0;
+    if (!s) return;  // the terminal has no such capability
+    size_t n = std::strlen(s);
     if (ahead_len + n > sizeof ahead) return;
     std::memcpy(ahead + ahead_len, s, n);
     ahead_len += n;
