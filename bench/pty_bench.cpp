@@ -104,16 +104,20 @@ proc_cpu cpu_of(pid_t pid) {
     return c;
 }
 
-void memory(pid_t pid, double &rss_kb, double &private_kb) {
+// Resident, and private: clean (pages of files no other process maps just
+// now, such as the program's own code) and dirty (written: the heap, the
+// stack, data, relocations).
+void memory(pid_t pid, double &rss_kb, double &clean_kb, double &dirty_kb) {
     std::ifstream s("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    rss_kb = private_kb = 0;
+    rss_kb = clean_kb = dirty_kb = 0;
     for (std::string line; std::getline(s, line);) {
         std::istringstream in(line);
         std::string key;
         double v;
         in >> key >> v;
         if (key == "Rss:") rss_kb = v;
-        if (key == "Private_Clean:" || key == "Private_Dirty:") private_kb += v;
+        if (key == "Private_Clean:") clean_kb = v;
+        if (key == "Private_Dirty:") dirty_kb = v;
     }
 }
 
@@ -222,10 +226,12 @@ int main(int argc, char **argv) {
     print("idle_cpu_pct", (c1.cpu_ms - c0.cpu_ms) / 10 / secs);
     print("idle_wakeups_per_s", double(c1.wakeups - c0.wakeups) / secs);
     print("idle_bytes_per_10s", double(idle_bytes) * 10 / secs);
-    double rss, priv;
-    memory(child, rss, priv);
+    double rss, clean, dirty;
+    memory(child, rss, clean, dirty);
     print("rss_kb", rss);
-    print("private_kb", priv);
+    print("private_kb", clean + dirty);
+    print("private_dirty_kb", dirty);
+    print("private_clean_kb", clean);
 
     std::vector<key_step> moves;
     for (int i = 0; i < 4; ++i)
