@@ -208,8 +208,10 @@ int main(int argc, char **argv) {
     // ---- session 1: start-up, idle, memory, moves, a held key, exit
     auto t0 = clock_type::now();
     start(path);
+    // The first screen is one burst; its end is the first quiet spell of
+    // 30 ms (a clock's first update may follow soon after).
     double last = 0;
-    drain(300, t0, nullptr, &last);
+    drain(30, t0, nullptr, &last, 5000);
     print("startup_ms", last);
     print("startup_cpu_ms", cpu_of(child).cpu_ms);
 

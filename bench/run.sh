@@ -11,6 +11,9 @@ runs=${2:-5}
 idle=${3:-10}
 cmake --build "$build" --target qox1demo qox1_pty_bench qox1_bench_peer >/dev/null
 build=$(cd "$build" && pwd)
+# Pages of a program just linked stay dirty in the page cache until written
+# back, and would count as the process's own written memory.
+sync
 out=$(mktemp -d "${TMPDIR:-/tmp}/qox1-bench.XXXXXX")
 trap 'rm -rf "$out"' EXIT
 

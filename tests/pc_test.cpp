@@ -1,5 +1,6 @@
 // The stand-in machine: BIOS video, vectors, timer and keyboard interrupts,
 // the interrupt flag and the status port.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -378,6 +379,57 @@ TEST_F(pc_test, status_port_bit_0_changes_at_every_read) {
         uint8_t now = inportb(0x3DA);
         EXPECT_NE(now & 1, last & 1) << i;
         last = now;
+    }
+}
+
+// A display redraws only when the write count moved: every way of changing
+// the screen, the cursor or the mode must move it, and reading must not.
+TEST_F(pc_test, every_write_to_the_screen_moves_the_write_count) {
+    uint8_t cell[2] = {'x', 0x1F}, back[2];
+    const struct {
+        const char *what;
+        std::function<void()> act;
+        bool moves;
+    } cases[] = {
+        {"vid_poke", [] { vid_poke(0xB800, 10, 'a'); }, true},
+        {"vid_write", [&] { vid_write(0xB800, 20, cell, 2); }, true},
+        {"a repeated character", [] { write_chars(0, 0x09, 'b', 0x4E, 3); }, true},
+        {"teletype", [] { teletype('c'); }, true},
+        {"the cursor", [] { set_cursor(0, 3, 4); }, true},
+        {"the cursor's shape",
+         [] {
+             regs r = video(0x01);
+             r.ch = 0x20;
+             int86(0x10, r);
+         },
+         true},
+        {"scrolling",
+         [] {
+             regs r = video(0x06);
+             r.al = 1, r.dh = 24, r.dl = 79;
+             int86(0x10, r);
+         },
+         true},
+        {"the mode",
+         [] {
+             regs r = video(0x00);
+             r.al = 3;
+             int86(0x10, r);
+         },
+         true},
+        {"reading cells", [&] { vid_read(0xB800, 20, back, 2), (void)vid_peek(0xB800, 10); }, false},
+        {"reading the cursor",
+         [] {
+             int row, col;
+             read_cursor(0, row, col);
+         },
+         false},
+        {"the status port", [] { (void)inportb(0x3DA); }, false},
+    };
+    for (const auto &c : cases) {
+        uint32_t before = pc_screen_writes();
+        c.act();
+        EXPECT_EQ(pc_screen_writes() != before, c.moves) << c.what;
     }
 }
 

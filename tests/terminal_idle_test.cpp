@@ -45,7 +45,7 @@ std::set<uint64_t> late_ticks(uint64_t n, const std::function<bool(uint64_t)> &v
     return late;
 }
 
-TEST(TicklessSchedule, WakesForWhatTheTicksShow) {
+TEST(terminal_idle_test, wakes_for_what_the_ticks_show) {
     struct {
         const char *name;
         std::function<bool(uint64_t)> visible;
@@ -66,7 +66,7 @@ TEST(TicklessSchedule, WakesForWhatTheTicksShow) {
     }
 }
 
-TEST(TicklessSchedule, ACountdownFromTheLastKeyIsLearntOnce) {
+TEST(terminal_idle_test, a_countdown_from_the_last_key_is_learnt_once) {
     // A blanker 500 ticks after the last key, beside a clock.
     uint64_t last_key = 0;
     auto visible = [&](uint64_t t) { return t % 18 == 0 || t == last_key + 500; };
@@ -79,9 +79,9 @@ TEST(TicklessSchedule, ACountdownFromTheLastKeyIsLearntOnce) {
 // own instant, against the tickless host's wakes. The program must see the
 // same screen after every tick, and the terminal must show each new clock
 // second at the wake of the tick that counts it.
-struct tickless_demo : machine_test {};
+struct terminal_idle_demo_test : machine_test {};
 
-TEST_F(tickless_demo, SameScreensAtTheSameTicksWithFewWakes) {
+TEST_F(terminal_idle_demo_test, same_screens_at_the_same_ticks_with_few_wakes) {
     constexpr uint64_t n = 13100;                      // the second blank at 13000
     const std::set<uint64_t> keys = {500, 700, 7000};  // Down, Up, Down
     auto key_at = [](uint64_t t) { return uint16_t(t == 700 ? 0x0F48 : 0x0F50); };

@@ -181,7 +181,7 @@ std::string frame(const page &p, int mode = 3, bool ready = false) {
     return std::string(b, len);
 }
 
-TEST(TerminalRender, TheTerminalShowsEveryPageOfARandomRun) {
+TEST(terminal_render_test, the_terminal_shows_every_page_of_a_random_run) {
     const struct {
         int mode, colours;
         bool acs;
@@ -221,7 +221,7 @@ TEST(TerminalRender, TheTerminalShowsEveryPageOfARandomRun) {
     }
 }
 
-TEST(TerminalRender, SendsOnlyWhatChanged) {
+TEST(terminal_render_test, sends_only_what_changed) {
     xterm(16);
     page p;
     p.fill(' ', 0x70);  // black on light grey, as a field
