@@ -273,10 +273,10 @@ void show_notice() {
 void leave() {
     if (!entered) return;
     entered = false;
-    write_str(cap("sgr0"));
-    write_str(cap("cnorm"));
-    if (shape_sent) write_str(shape_reset);
-    write_str(cap("rmcup"));
+    put_ahead(cap("sgr0"));
+    put_ahead(cap("cnorm"));
+    if (shape_sent) put_ahead(shape_reset);
+    put_ahead(cap("rmcup"));
 }
 
 }  // namespace
@@ -374,7 +374,8 @@ void screen_resize() {
 void screen_suspend() {
     if (!opened) return;
     leave();
-    write_str(cap("rmkx"));
+    put_ahead(cap("rmkx"));
+    send(nullptr, 0);
     if (have_modes) tcsetattr(out_fd, TCSADRAIN, &shell_modes);
 }
 
@@ -394,15 +395,17 @@ void screen_close() {
     if (row < 0) row = 0;
     if (row >= term_rows) row = term_rows - 1;
     if (col >= term_cols) col = term_cols - 1;
+    // In one write: the terminal back, then what the program's last screen
+    // would leave: nothing, with the cursor where it was, for the closing
+    // text to start from.
     leave();
-    write_str(cap("cnorm"));
-    write_str(cap("rmkx"));
+    put_ahead(cap("cnorm"));
+    put_ahead(cap("rmkx"));
+    put_ahead(cap("sgr0"));
+    put_ahead(cap("clear"));
+    if (const char *cup = cap("cup")) put_ahead(tiparm(cup, row, col));
+    send(nullptr, 0);
     if (have_modes) tcsetattr(out_fd, TCSADRAIN, &shell_modes);
-    // What the program's last screen would leave: nothing, with the cursor
-    // where it was, for the closing text to start from.
-    write_str(cap("sgr0"));
-    write_str(cap("clear"));
-    if (const char *cup = cap("cup")) write_str(tiparm(cup, row, col));
     opened = false;
 }
 
