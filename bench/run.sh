@@ -9,7 +9,7 @@ set -eu
 build=${1:-build}
 runs=${2:-5}
 idle=${3:-10}
-cmake --build "$build" --target qox1demo qox1_pty_bench qox1_bench_peer >/dev/null
+cmake --build "$build" --target qox1demo qox1_pty_bench qox1_bench_peer qox1_replay_bench >/dev/null
 build=$(cd "$build" && pwd)
 # Pages of a program just linked stay dirty in the page cache until written
 # back, and would count as the process's own written memory.
@@ -62,3 +62,6 @@ END {
             most("excess_max_" c, "peer")
     }
 }' "$out/qox1" "$out/peer"
+
+echo
+"$build/bench/qox1_replay_bench"
