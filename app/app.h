@@ -9,7 +9,7 @@ void msg_line(const char *text);
 int closing_screen();
 
 // A pop-up covers 5 rows of 41 cells, a character and an attribute each.
-constexpr int popup_bytes = 5 * 41 * 2;
+constexpr int popup_bytes = window_bytes(5, 41);
 // Shows text at column left + indent of the middle row of a framed box,
 // red on white, at (top, left); waits for a key, puts back the screen kept
 // in under and returns the key.

@@ -14,25 +14,25 @@ void frame_draw(const char *title) {
     scr_color(15, 1);
     scr_clear();
     scr_color(4, 15);
-    scr_clear_area(1, 1, 2, 80);
+    scr_clear_area(1, 1, 2, screen_cols);
     scr_color(7, 1);
     for (int row = 3; row <= 24; ++row) {
         scr_goto(row, 1);
         scr_putc(186);
         scr_goto(row, 48);
         scr_putc(179);
-        scr_goto(row, 80);
+        scr_goto(row, screen_cols);
         scr_putc(186);
     }
     scr_color(4, 15);
-    scr_clear_area(24, 1, 24, 80);
+    scr_clear_area(24, 1, 24, screen_cols);
     scr_goto(1, 2);
     scr_puts(date_today(today));
-    scr_goto(2, (80 - int(std::strlen(title))) / 2);
+    scr_goto(2, (screen_cols - int(std::strlen(title))) / 2);
     scr_puts(title);
     scr_color(15, 1);
-    scr_clear_area(25, 1, 25, 80);
-    scr_goto(25, 2);
+    scr_clear_area(screen_rows, 1, screen_rows, screen_cols);
+    scr_goto(screen_rows, 2);
     scr_puts(function_keys);
 }
 

@@ -116,7 +116,7 @@ void character_confirm() {
 }
 
 void no_help() {
-    static uint8_t screen[4000];
+    static uint8_t screen[screen_bytes];
     scr_store(screen, 0);
     scr_color(4, 15);
     scr_clear_area(24, 1, 25, 80);

@@ -43,7 +43,7 @@ void shut_down() {
     scr_color(7, 0);
     scr_clear();
     scr_color(-1, -1);
-    setvect(0x23, prev_break_vector);
+    setvect(vec_break, prev_break_vector);
 }
 
 // A break request from outside ends the program without the closing text.
@@ -65,8 +65,8 @@ int closing_screen() {
 }
 
 int main() {
-    prev_break_vector = getvect(0x23);
-    setvect(0x23, break_handler);
+    prev_break_vector = getvect(vec_break);
+    setvect(vec_break, break_handler);
     // Both hook 1Ch; the clock goes in front of the blanker.
     saver_install(3000);
     clock_install(1, 71, 4, 15);

@@ -2,6 +2,7 @@
 #include <qox1/box.h>
 
 #include <qox1/console.h>
+#include <qox1/services.h>
 
 // Each set: top-left, top, top-right, side, bottom-left, bottom, bottom-right.
 const uint8_t box_chars[4][8] = {
@@ -12,7 +13,9 @@ const uint8_t box_chars[4][8] = {
 };
 
 void box_draw(int r1, int c1, int r2, int c2, int style) {
-    if (r1 < 1 || r1 > 25 || r2 < 1 || r2 > 25 || c1 < 1 || c1 > 80 || c2 < 1 || c2 > 80) return;
+    if (r1 < 1 || r1 > screen_rows || r2 < 1 || r2 > screen_rows || c1 < 1 || c1 > screen_cols || c2 < 1 ||
+        c2 > screen_cols)
+        return;
     if (r2 <= r1 || c2 <= c1) return;
     const uint8_t *set = box_chars[(style >= 1 && style <= 3) ? style : 0];
 

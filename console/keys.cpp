@@ -1,22 +1,23 @@
 // Keyboard input through DOS standard input, and the key-hook dispatch.
 #include <qox1/console.h>
+#include <qox1/services.h>
 
 namespace {
 
 uint8_t dos_call(uint8_t function) {
     regs r;
     r.ah = function;
-    int86(0x21, r);
+    int86(vec_dos, r);
     return r.al;
 }
 
 }  // namespace
 
 int key_get() {
-    if (dos_call(0x0B) == 0) return 0;
-    uint8_t c = dos_call(0x07);
+    if (dos_call(dos_key_status) == 0) return 0;
+    uint8_t c = dos_call(dos_read_key);
     if (c != 0) return c;
-    return KEY_EXT | dos_call(0x07);  // an extended key: 0, then its scan code
+    return KEY_EXT | dos_call(dos_read_key);  // an extended key: 0, then its scan code
 }
 
 void key_flush() {

@@ -1,12 +1,13 @@
 // The light-bar menu.
 #include <qox1/menu.h>
+#include <qox1/services.h>
 
 namespace {
 
 // The look of a menu until the program chooses its own.
 namespace initial {
 constexpr int16_t fg = 15, bg = 0, hi_fg = 0, hi_bg = 15;
-constexpr int16_t desc_row = 25, desc_col = 1, desc_width = 80;
+constexpr int16_t desc_row = screen_rows, desc_col = 1, desc_width = screen_cols;
 constexpr int16_t desc_fg = 15, desc_bg = 0;
 }  // namespace initial
 

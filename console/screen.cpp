@@ -3,6 +3,7 @@
 // video vector by scr_color, writes cur_attr into every request that carries
 // an attribute, whoever makes it.
 #include <qox1/console.h>
+#include <qox1/services.h>
 
 // The hook's state belongs with the hook, not with the program.
 isr prev_video_vector = nullptr;
@@ -24,56 +25,56 @@ regs video(uint8_t function) {
 }
 
 uint8_t video_mode() {
-    regs r = video(0x0F);
-    int86(0x10, r);
+    regs r = video(video_get_mode);
+    int86(vec_video, r);
     return r.al;
 }
 
 uint8_t active_page() {
-    regs r = video(0x0F);
-    int86(0x10, r);
+    regs r = video(video_get_mode);
+    int86(vec_video, r);
     return r.bh;
 }
 
 void cursor_set(uint8_t page, int row, int col) {
-    regs r = video(0x02);
+    regs r = video(video_set_cursor);
     r.bh = page;
     r.dh = uint8_t(row);
     r.dl = uint8_t(col);
-    int86(0x10, r);
+    int86(vec_video, r);
 }
 
 void cursor_read(uint8_t page, int &row, int &col) {
-    regs r = video(0x03);
+    regs r = video(video_read_cursor);
     r.bh = page;
-    int86(0x10, r);
+    int86(vec_video, r);
     row = r.dh;
     col = r.dl;
 }
 
 void write_char(uint8_t page, uint8_t c) {
-    regs r = video(0x09);
+    regs r = video(video_write_char_attr);
     r.al = c;
     r.bh = page;
     r.bl = 7;  // replaced by the hook
     r.cx(1);
-    int86(0x10, r);
+    int86(vec_video, r);
 }
 
 void blank_window(int r1, int c1, int r2, int c2) {
-    regs r = video(0x07);
+    regs r = video(video_scroll_down);
     r.al = 0;
     r.bh = 7;  // replaced by the hook
     r.ch = uint8_t(r1), r.cl = uint8_t(c1);
     r.dh = uint8_t(r2), r.dl = uint8_t(c2);
-    int86(0x10, r);
+    int86(vec_video, r);
 }
 
 void cursor_shape(uint8_t start, uint8_t end) {
-    regs r = video(0x01);
+    regs r = video(video_set_cursor_shape);
     r.ch = start;
     r.cl = end;
-    int86(0x10, r);
+    int86(vec_video, r);
 }
 
 bool mono_cursor() {
@@ -85,11 +86,11 @@ bool mono_cursor() {
 
 void video_hook(regs &r) {
     switch (r.ah) {
-    case 0x09:
-    case 0x0A:
-    case 0x0E: r.bl = cur_attr; break;
-    case 0x06:
-    case 0x07: r.bh = cur_attr; break;
+    case video_write_char_attr:
+    case video_write_char:
+    case video_teletype: r.bl = cur_attr; break;
+    case video_scroll_up:
+    case video_scroll_down: r.bh = cur_attr; break;
     default: break;
     }
     // Chained as an interrupt: the caller gets its own flags back.
@@ -99,15 +100,15 @@ void video_hook(regs &r) {
 }
 
 void scr_color(int fg, int bg) {
-    isr current = getvect(0x10);
+    isr current = getvect(vec_video);
     if (current != video_hook) {
         prev_video_vector = current;
-        setvect(0x10, video_hook);
+        setvect(vec_video, video_hook);
         colour_flag = 0;
         if (video_mode() != 7) colour_flag = 0xFF;
     }
     if (fg == -1) {
-        setvect(0x10, prev_video_vector);
+        setvect(vec_video, prev_video_vector);
         return;
     }
     int f = fg;
@@ -137,9 +138,9 @@ void scr_putc(int ch) {
     switch (c) {
     case 7: {
         regs r;
-        r.ah = 0x06;
+        r.ah = dos_console_output;
         r.dl = 7;
-        int86(0x21, r);
+        int86(vec_dos, r);
         break;
     }
     case 8:
@@ -147,22 +148,22 @@ void scr_putc(int ch) {
         break;
     case 9:
         for (;;) {
-            if (++col > 79) break;
+            if (++col > screen_cols - 1) break;
             cursor_set(page, row, col);
             write_char(page, ' ');
             if ((col & 7) == 7) break;
         }
         break;
     case 10:
-        if (++row < 25) {
+        if (++row < screen_rows) {
             cursor_set(page, row, col);
         } else {
-            regs r = video(0x06);
+            regs r = video(video_scroll_up);
             r.al = 1;
             r.bh = 7;  // replaced by the hook
             r.cx(0);
-            r.dh = 24, r.dl = 79;
-            int86(0x10, r);
+            r.dh = screen_rows - 1, r.dl = screen_cols - 1;
+            int86(vec_video, r);
         }
         break;
     case 13: cursor_set(page, row, 0); break;
@@ -179,7 +180,7 @@ void scr_puts(const char *s) {
 }
 
 void scr_clear() {
-    blank_window(0, 0, 24, 79);
+    blank_window(0, 0, screen_rows - 1, screen_cols - 1);
     cursor_set(active_page(), 0, 0);
 }
 

@@ -10,6 +10,7 @@
 
 #include <qox1/console.h>
 #include <qox1/pc.h>
+#include <qox1/services.h>
 
 namespace {
 
@@ -82,8 +83,8 @@ char *date_format(int32_t n, char *out) {
 
 char *date_today(char *out) {
     regs r;
-    r.ah = 0x2A;
-    int86(0x21, r);
+    r.ah = dos_get_date;
+    int86(vec_dos, r);
     int year = r.cx(), month = r.dh, day = r.dl;
     out[0] = char('0' + month / 10);
     out[1] = char('0' + month % 10);

@@ -4,12 +4,13 @@
 #include <cstdio>
 
 #include <qox1/form.h>
+#include <qox1/services.h>
 #include <qox1/window.h>
 #include "form/visit.h"
 
 namespace {
 
-uint8_t jump_screen[4000];
+uint8_t jump_screen[screen_bytes];
 char jump_text[10];  // each label, then the typed number
 
 // The field being edited when the jump started, put back afterwards.
@@ -38,11 +39,11 @@ void restore_globals(const saved_field &s) {
 // 0 cancels; a number beyond the list asks again.
 int ask_line(int count) {
     scr_color(0, 15);
-    scr_clear_area(25, 1, 25, 80);
-    scr_goto(25, 2);
+    scr_clear_area(screen_rows, 1, screen_rows, screen_cols);
+    scr_goto(screen_rows, 2);
     scr_puts(" Enter line # to edit >   <");
     for (;;) {
-        scr_goto(25, 25);
+        scr_goto(screen_rows, 25);
         buf_clear(jump_text, 4);
         pic_input(jump_text, "999");
         int n = 0;

@@ -218,21 +218,21 @@ void script_press(uint16_t code) {
 }
 
 std::string script_row(int row) {
-    const uint8_t *s = pc_screen() + (row - 1) * 160;
-    std::string out(80, ' ');
-    for (int c = 0; c < 80; ++c)
+    const uint8_t *s = pc_screen() + (row - 1) * row_bytes;
+    std::string out(screen_cols, ' ');
+    for (int c = 0; c < screen_cols; ++c)
         out[size_t(c)] = char(s[c * 2]);
     return out;
 }
 
-uint8_t script_char(int row, int col) { return pc_screen()[(row - 1) * 160 + (col - 1) * 2]; }
-uint8_t script_attr(int row, int col) { return pc_screen()[(row - 1) * 160 + (col - 1) * 2 + 1]; }
+uint8_t script_char(int row, int col) { return pc_screen()[(row - 1) * row_bytes + (col - 1) * cell_bytes]; }
+uint8_t script_attr(int row, int col) { return pc_screen()[(row - 1) * row_bytes + (col - 1) * cell_bytes + 1]; }
 
 std::string script_screen() {
     std::string out;
-    for (int r = 1; r <= 25; ++r) {
+    for (int r = 1; r <= screen_rows; ++r) {
         out += script_row(r);
-        if (r < 25) out += '\n';
+        if (r < screen_rows) out += '\n';
     }
     return out;
 }

@@ -1,5 +1,6 @@
 // The machine: vector table, BIOS video, DOS, keyboard, timer, interrupt flag.
 #include <qox1/pc.h>
+#include <qox1/services.h>
 
 #include <array>
 #include <cstring>
@@ -8,7 +9,7 @@ namespace {
 
 constexpr uint32_t vid_base = 0xB0000;  // linear address of segment B000h
 constexpr uint32_t vid_size = 0x10000;
-constexpr int page_bytes = 4096;  // one 80 x 25 text page, rounded up
+constexpr int page_stride = 4096;  // one 80 x 25 text page, rounded up
 
 std::array<isr, 256> vectors;
 std::array<uint8_t, vid_size> video;
@@ -44,11 +45,11 @@ uint8_t status_port = 0;
 int idle_streak = 0;        // consecutive empty console status checks
 int dos_scan_pending = -1;  // second byte of an extended key for DOS 07h
 
-uint16_t video_seg() { return bda.mode >= 7 ? 0xB000 : 0xB800; }
-uint16_t page_offset(int page) { return uint16_t(bda.mode >= 7 ? 0 : (page & 7) * page_bytes); }
+uint16_t video_seg() { return video_segment_of(bda.mode); }
+uint16_t page_offset(int page) { return uint16_t(bda.mode >= mode_mono ? 0 : (page & 7) * page_stride); }
 
 void cell_write(int page, int row, int col, uint8_t ch, int attr) {
-    uint16_t off = uint16_t(page_offset(page) + row * 160 + col * 2);
+    uint16_t off = uint16_t(page_offset(page) + row * row_bytes + col * cell_bytes);
     vid_poke(video_seg(), off, ch);
     if (attr >= 0) vid_poke(video_seg(), uint16_t(off + 1), uint8_t(attr));
 }
@@ -56,13 +57,13 @@ void cell_write(int page, int row, int col, uint8_t ch, int attr) {
 // Scrolls the window (r1, c1)-(r2, c2) of the active page by n lines, up or
 // down; n = 0 (or more than the window's height) blanks it.
 void scroll(bool up, int n, uint8_t attr, int r1, int c1, int r2, int c2) {
-    if (r2 > 24) r2 = 24;
-    if (c2 > 79) c2 = 79;
+    if (r2 > screen_rows - 1) r2 = screen_rows - 1;
+    if (c2 > screen_cols - 1) c2 = screen_cols - 1;
     if (r1 > r2 || c1 > c2) return;
     int height = r2 - r1 + 1;
     if (n <= 0 || n > height) n = height;
     uint16_t seg = video_seg(), base = page_offset(bda.page);
-    auto at = [&](int r, int c) { return uint16_t(base + r * 160 + c * 2); };
+    auto at = [&](int r, int c) { return uint16_t(base + r * row_bytes + c * cell_bytes); };
     for (int i = 0; i < height; ++i) {
         int r = up ? r1 + i : r2 - i;
         int src = up ? r + n : r - n;
@@ -78,11 +79,11 @@ void scroll(bool up, int n, uint8_t attr, int r1, int c1, int r2, int c2) {
 
 void set_mode(uint8_t mode) {
     ++screen_writes;
-    bda.mode = (mode == 7) ? 7 : 3;
+    bda.mode = mode == mode_mono ? mode_mono : mode_colour;
     bda.page = 0;
     bda.cursor.fill(0);
-    bda.shape_start = bda.mode == 7 ? 12 : 6;
-    bda.shape_end = bda.mode == 7 ? 13 : 7;
+    bda.shape_start = bda.mode == mode_mono ? 12 : 6;
+    bda.shape_end = bda.mode == mode_mono ? 13 : 7;
     uint16_t seg = video_seg();
     for (uint32_t off = 0; off < 0x8000; off += 2) {
         vid_poke(seg, uint16_t(off), ' ');
@@ -104,16 +105,17 @@ void teletype(uint8_t c) {
     case 13: col = 0; break;
     default:
         // Like function 09h, nothing lands beyond the page's own cells.
-        if (row * 80 + col < page_bytes / 2) cell_write(page, row, col, c, -1);
-        if (++col == 80) col = 0, ++row;
+        if (row * screen_cols + col < screen_cells) cell_write(page, row, col, c, -1);
+        if (++col == screen_cols) col = 0, ++row;
     }
     // Only a line feed from the last row scrolls; a cursor already below
     // the screen just moves on, as the BIOS's 8-bit row does.
-    if (row == 25) {
+    if (row == screen_rows) {
         // The new line takes the attribute of the cell under the cursor.
-        uint8_t attr = vid_peek(video_seg(), uint16_t(page_offset(page) + 24 * 160 + col * 2 + 1));
-        scroll(true, 1, attr, 0, 0, 24, 79);
-        row = 24;
+        uint8_t attr =
+            vid_peek(video_seg(), uint16_t(page_offset(page) + (screen_rows - 1) * row_bytes + col * cell_bytes + 1));
+        scroll(true, 1, attr, 0, 0, screen_rows - 1, screen_cols - 1);
+        row = screen_rows - 1;
     }
     bda.cursor[page] = uint16_t((row & 0xFF) << 8 | (col & 0xFF));
     ++screen_writes;
@@ -121,35 +123,43 @@ void teletype(uint8_t c) {
 
 void bios_video(regs &r) {
     switch (r.ah) {
-    case 0x00: set_mode(r.al & 0x7F); break;
-    case 0x01:
+    case video_set_mode:  // AL mode; the screen cleared, the cursor home
+        set_mode(r.al & 0x7F);
+        break;
+    case video_set_cursor_shape:  // CH start, CL end scan line; start bit 5 hides it
         bda.shape_start = r.ch, bda.shape_end = r.cl;
         ++screen_writes;
         break;
-    case 0x02:
+    case video_set_cursor:  // BH page, DH row, DL column
         bda.cursor[r.bh & 7] = r.dx();
         ++screen_writes;
         break;
-    case 0x03:
+    case video_read_cursor:  // BH page -> DH row, DL column, CH CL shape
         r.dx(bda.cursor[r.bh & 7]);
         r.ch = bda.shape_start, r.cl = bda.shape_end;
         break;
-    case 0x06:
-    case 0x07: scroll(r.ah == 0x06, r.al, r.bh, r.ch, r.cl, r.dh, r.dl); break;
-    case 0x09:
-    case 0x0A: {
+    case video_scroll_up:    // AL lines (0 blanks), BH blank attribute,
+    case video_scroll_down:  // CH CL top left, DH DL bottom right
+        scroll(r.ah == video_scroll_up, r.al, r.bh, r.ch, r.cl, r.dh, r.dl);
+        break;
+    case video_write_char_attr:  // AL char, BH page, BL attribute, CX count
+    case video_write_char: {     // AL char, BH page, CX count; attributes kept
         int page = r.bh & 7;
         int row = bda.cursor[page] >> 8, col = bda.cursor[page] & 0xFF;
         // Repeated characters run on along the page from the cursor.
         for (int i = 0, n = r.cx(); i < n; ++i) {
-            int cell = row * 80 + col + i;
-            if (cell >= page_bytes / 2) break;
-            cell_write(page, 0, cell, r.al, r.ah == 0x09 ? r.bl : -1);
+            int cell = row * screen_cols + col + i;
+            if (cell >= screen_cells) break;
+            cell_write(page, 0, cell, r.al, r.ah == video_write_char_attr ? r.bl : -1);
         }
         break;
     }
-    case 0x0E: teletype(r.al); break;
-    case 0x0F: r.al = bda.mode, r.ah = 80, r.bh = bda.page; break;
+    case video_teletype:  // AL char, written at the cursor, which moves on
+        teletype(r.al);
+        break;
+    case video_get_mode:  // -> AL mode, AH columns, BH active page
+        r.al = bda.mode, r.ah = screen_cols, r.bh = bda.page;
+        break;
     default: break;
     }
 }
@@ -194,14 +204,14 @@ uint8_t dos_read_char() {
 
 void dos(regs &r) {
     switch (r.ah) {
-    case 0x06:
+    case dos_console_output:  // DL char; only the bell has a sound here
         if (r.dl == 7 && host.bell) host.bell();
         break;
-    case 0x07:
+    case dos_read_key:  // -> AL char, waiting for one; no echo
         idle_streak = 0;
         r.al = dos_read_char();
         break;
-    case 0x0B:
+    case dos_key_status:  // -> AL FFh when a key waits, else 0
         if (dos_key_ready()) {
             idle_streak = 0;
             r.al = 0xFF;
@@ -217,16 +227,20 @@ void dos(regs &r) {
         }
         r.al = dos_key_ready() ? 0xFF : 0x00;
         break;
-    case 0x25: vectors[r.al] = r.vec; break;
-    case 0x35: r.vec = vectors[r.al]; break;
-    case 0x2A: {
+    case dos_set_vector:  // AL vector, vec handler
+        vectors[r.al] = r.vec;
+        break;
+    case dos_get_vector:  // AL vector -> vec handler
+        r.vec = vectors[r.al];
+        break;
+    case dos_get_date: {  // -> CX year, DH month, DL day, AL weekday
         pc_datetime t{1990, 1, 1, 1, 0, 0, 0, 0};
         if (host.now) host.now(t);
         r.cx(uint16_t(t.year));
         r.dh = uint8_t(t.month), r.dl = uint8_t(t.day), r.al = uint8_t(t.weekday);
         break;
     }
-    case 0x2C: {
+    case dos_get_time: {  // -> CH hour, CL minute, DH second, DL hundredths
         pc_datetime t{1990, 1, 1, 1, 0, 0, 0, 0};
         if (host.now) host.now(t);
         r.ch = uint8_t(t.hour), r.cl = uint8_t(t.minute);
@@ -240,7 +254,7 @@ void dos(regs &r) {
 void bios_timer(regs &) {
     ++bda.ticks;
     regs r;
-    vectors[0x1C](r);
+    vectors[vec_user_tick](r);
 }
 
 void bios_keyboard(regs &) {
@@ -284,24 +298,31 @@ bool interrupts_enabled() { return if_flag; }
 
 isr getvect(int n) {
     regs r;
-    r.ah = 0x35;
+    r.ah = dos_get_vector;
     r.al = uint8_t(n);
-    int86(0x21, r);
+    int86(vec_dos, r);
     return r.vec;
 }
 
 void setvect(int n, isr handler) {
     regs r;
-    r.ah = 0x25;
+    r.ah = dos_set_vector;
     r.al = uint8_t(n);
     r.vec = handler;
-    int86(0x21, r);
+    int86(vec_dos, r);
 }
 
 uint8_t inportb(uint16_t port) {
-    if (port != 0x3DA) return 0xFF;
+    if (port != port_colour_status) return 0xFF;
     status_port ^= 0x09;
     return status_port;
+}
+
+uint16_t video_segment() {
+    regs r;
+    r.ah = video_get_mode;
+    int86(vec_video, r);
+    return video_segment_of(r.al);
 }
 
 uint8_t vid_peek(uint16_t seg, uint16_t off) {
@@ -336,11 +357,11 @@ void vid_write(uint16_t seg, uint16_t off, const uint8_t *src, size_t n) {
 void pc_power_on(int mode, const pc_host &h) {
     host = h;
     vectors.fill(empty_isr);
-    vectors[0x08] = bios_timer;
-    vectors[0x09] = bios_keyboard;
-    vectors[0x10] = bios_video;
-    vectors[0x21] = dos;
-    vectors[0x23] = dos_break;
+    vectors[vec_timer] = bios_timer;
+    vectors[vec_keyboard] = bios_keyboard;
+    vectors[vec_video] = bios_video;
+    vectors[vec_dos] = dos;
+    vectors[vec_break] = dos_break;
     video.fill(0);
     bda = bios_data{};
     set_mode(uint8_t(mode));
@@ -375,19 +396,19 @@ void pc_deliver() {
     while (if_flag) {
         if (ticks_pending > 0) {
             --ticks_pending;
-            raise_hw(0x08);
+            raise_hw(vec_timer);
         } else if (key_events_queued > 0 &&
                    (key_events[key_event_oldest].release || bda.kcount < int(bda.kbuf.size()))) {
             kport = key_events[key_event_oldest];
             key_event_oldest = (key_event_oldest + 1) % key_events.size();
             --key_events_queued;
-            raise_hw(0x09);
+            raise_hw(vec_keyboard);
         } else if (break_pending >= 0) {
             regs r;
             r.al = uint8_t(break_pending);
             break_pending = -1;
             in_delivery = false;
-            vectors[0x23](r);
+            vectors[vec_break](r);
             in_delivery = true;
         } else {
             break;

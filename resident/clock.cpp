@@ -2,6 +2,8 @@
 // writes hh:mm:ss (12-hour) into eight cells once a second.
 #include <qox1/resident.h>
 
+#include <qox1/services.h>
+
 // The handler runs inside whatever it interrupted, so it keeps to this
 // instance and to video memory.
 clock_data clock_state;
@@ -35,7 +37,7 @@ void advance(char *t) {
 
 void clock_install(int16_t row, int16_t col, int16_t fg, int16_t bg) {
     clock_data &c = clock_state;
-    c.clock_offset = uint16_t((row - 1) * 160 + (col - 1) * 2);
+    c.clock_offset = uint16_t((row - 1) * row_bytes + (col - 1) * cell_bytes);
 
     int a = fg;
     if (fg & 16) a |= 0x80;
@@ -46,14 +48,11 @@ void clock_install(int16_t row, int16_t col, int16_t fg, int16_t bg) {
     c.clock_tick_count = 18;
     c.clock_skip_count = 100;
 
-    regs r;
-    r.ah = 0x0F;
-    int86(0x10, r);
-    c.clock_video_seg = r.al < 7 ? 0xB800 : 0xB000;
+    c.clock_video_seg = video_segment();
 
-    r = {};
-    r.ah = 0x2C;
-    int86(0x21, r);
+    regs r;
+    r.ah = dos_get_time;
+    int86(vec_dos, r);
     int hours = r.ch;
     if (hours > 12) hours -= 12;
     c.clock_text[0] = hours >= 10 ? '1' : '0';
@@ -68,10 +67,10 @@ void clock_install(int16_t row, int16_t col, int16_t fg, int16_t bg) {
     // Hooked already, at the head of 1Ch or behind another handler: hooking
     // again would make the clock pass ticks on to itself.
     if (!c.clock_installed) {
-        isr timer = getvect(0x1C);
+        isr timer = getvect(vec_user_tick);
         if (timer != clock_tick) {
             c.clock_prev_timer = timer;
-            setvect(0x1C, clock_tick);
+            setvect(vec_user_tick, clock_tick);
         }
     }
     c.clock_installed = 1;
@@ -80,7 +79,7 @@ void clock_install(int16_t row, int16_t col, int16_t fg, int16_t bg) {
 void clock_remove() {
     clock_data &c = clock_state;
     if (!c.clock_installed) return;
-    setvect(0x1C, c.clock_prev_timer);
+    setvect(vec_user_tick, c.clock_prev_timer);
     c.clock_installed = 0;
 }
 

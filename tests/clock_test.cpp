@@ -91,8 +91,8 @@ TEST_F(clock_test, every_hundredth_second_goes_uncounted) {
 TEST_F(clock_test, writes_only_characters_so_a_repaint_keeps_its_colour) {
     install_at(at(14, 5, 9));
     for (int k = 0; k < 8; ++k) {
-        vid_poke(0xB800, uint16_t(140 + 2 * k), '*');
-        vid_poke(0xB800, uint16_t(141 + 2 * k), 0x1E);
+        vid_poke(colour_segment, uint16_t(140 + 2 * k), '*');
+        vid_poke(colour_segment, uint16_t(141 + 2 * k), 0x1E);
     }
     script_ticks(18);
     EXPECT_EQ(shown(), "02:05:10");
@@ -101,31 +101,31 @@ TEST_F(clock_test, writes_only_characters_so_a_repaint_keeps_its_colour) {
 }
 
 TEST_F(clock_test, remove_puts_back_the_vector_and_leaves_the_last_time) {
-    setvect(0x1C, first_timer);
+    setvect(vec_user_tick, first_timer);
     clock_remove();  // without an install: nothing
-    EXPECT_EQ(getvect(0x1C), first_timer);
+    EXPECT_EQ(getvect(vec_user_tick), first_timer);
 
     clock_install(1, 71, 4, 15);
-    EXPECT_EQ(getvect(0x1C), clock_tick);
+    EXPECT_EQ(getvect(vec_user_tick), clock_tick);
     script_ticks(18);
     EXPECT_EQ(reached, 18);
     clock_remove();
-    EXPECT_EQ(getvect(0x1C), first_timer);
+    EXPECT_EQ(getvect(vec_user_tick), first_timer);
     script_ticks(18);
     EXPECT_EQ(shown(), "02:05:10");
     clock_remove();
-    EXPECT_EQ(getvect(0x1C), first_timer);
+    EXPECT_EQ(getvect(vec_user_tick), first_timer);
 }
 
 TEST_F(clock_test, installing_again_rereads_the_time_without_hooking_twice) {
-    setvect(0x1C, first_timer);
+    setvect(vec_user_tick, first_timer);
     clock_install(1, 71, 4, 15);
     script_ticks(10);
 
     // Still at the head of 1Ch: the counters start again at the new time.
     script_set_time(at(8, 0, 0));
     clock_install(3, 1, 7, 0);
-    EXPECT_EQ(getvect(0x1C), clock_tick);
+    EXPECT_EQ(getvect(vec_user_tick), clock_tick);
     script_ticks(17);
     EXPECT_EQ(shown(3, 1), "        ");
     script_ticks(1);
@@ -133,17 +133,17 @@ TEST_F(clock_test, installing_again_rereads_the_time_without_hooking_twice) {
     EXPECT_EQ(shown(), "        ");  // the old place never got digits
 
     // Behind another handler: still nothing hooked twice.
-    setvect(0x1C, in_front);
+    setvect(vec_user_tick, in_front);
     script_set_time(at(16, 30, 0));
     clock_install(1, 71, 4, 15);
     ASSERT_EQ(clock_state.clock_prev_timer, first_timer);
-    EXPECT_EQ(getvect(0x1C), in_front);
+    EXPECT_EQ(getvect(vec_user_tick), in_front);
     reached = 0;
     script_ticks(18);
     EXPECT_EQ(reached, 18);
     EXPECT_EQ(shown(), "04:30:01");
     clock_remove();
-    EXPECT_EQ(getvect(0x1C), first_timer);
+    EXPECT_EQ(getvect(vec_user_tick), first_timer);
 }
 
 }  // namespace

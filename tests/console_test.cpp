@@ -63,8 +63,8 @@ TEST_F(console_test, the_adapter_is_judged_when_the_hook_goes_in) {
     scr_color(15, 7);
     EXPECT_EQ(cur_attr, 0x7F);
     regs r;
-    r.ah = 0x00, r.al = 7;  // switch to the monochrome mode behind the hook's back
-    int86(0x10, r);
+    r.ah = video_set_mode, r.al = mode_mono;  // switch to the monochrome mode behind the hook's back
+    int86(vec_video, r);
     scr_color(15, 7);
     EXPECT_EQ(cur_attr, 0x7F);
     scr_color(-1, -1);
@@ -75,13 +75,13 @@ TEST_F(console_test, the_adapter_is_judged_when_the_hook_goes_in) {
 }
 
 TEST_F(console_test, the_hook_goes_in_once_and_comes_out_to_the_vector_it_found) {
-    const isr bios = getvect(0x10);
+    const isr bios = getvect(vec_video);
     scr_color(-1, -1);  // not installed: the vector ends as it was
-    EXPECT_EQ(getvect(0x10), bios);
+    EXPECT_EQ(getvect(vec_video), bios);
     EXPECT_EQ(cur_attr, 0);
 
     scr_color(14, 1);
-    EXPECT_EQ(getvect(0x10), video_hook);
+    EXPECT_EQ(getvect(vec_video), video_hook);
     EXPECT_EQ(prev_video_vector, bios);
     EXPECT_EQ(colour_flag, 0xFF);
     scr_color(12, 0);  // already installed: the first stored vector stays
@@ -90,7 +90,7 @@ TEST_F(console_test, the_hook_goes_in_once_and_comes_out_to_the_vector_it_found)
     EXPECT_EQ(script_attr(1, 1), 0x0C);
 
     scr_color(-1, -1);
-    EXPECT_EQ(getvect(0x10), bios);
+    EXPECT_EQ(getvect(vec_video), bios);
     EXPECT_EQ(cur_attr, 0x0C);
     scr_color(2, -1);  // re-installation keeps the attribute's background
     EXPECT_EQ(cur_attr, 0x02);
@@ -107,8 +107,8 @@ void recorder(regs &r) {
 }
 
 TEST_F(console_test, the_hook_rewrites_the_attribute_of_every_caller) {
-    below_hook = getvect(0x10);
-    setvect(0x10, recorder);
+    below_hook = getvect(vec_video);
+    setvect(vec_video, recorder);
     scr_color(14, 1);
     EXPECT_EQ(prev_video_vector, recorder);
 
@@ -117,8 +117,9 @@ TEST_F(console_test, the_hook_rewrites_the_attribute_of_every_caller) {
         bool attr_in_bl, attr_in_bh;
     };
     const request requests[] = {
-        {0x09, true, false}, {0x0A, true, false},  {0x0E, true, false},  {0x06, false, true},
-        {0x07, false, true}, {0x02, false, false}, {0x03, false, false}, {0x0F, false, false},
+        {video_write_char_attr, true, false}, {video_write_char, true, false},  {video_teletype, true, false},
+        {video_scroll_up, false, true},       {video_scroll_down, false, true}, {video_set_cursor, false, false},
+        {video_read_cursor, false, false},    {video_get_mode, false, false},
     };
     for (const auto &q : requests) {
         SCOPED_TRACE(int(q.function));
@@ -126,8 +127,8 @@ TEST_F(console_test, the_hook_rewrites_the_attribute_of_every_caller) {
         regs r;
         r.ah = q.function, r.al = 'q', r.bl = 0x4F, r.bh = 0x03;
         r.cx(1);
-        if (q.function == 0x06 || q.function == 0x07) r.al = 0, r.cx(0), r.dx(0);
-        int86(0x10, r);
+        if (q.function == video_scroll_up || q.function == video_scroll_down) r.al = 0, r.cx(0), r.dx(0);
+        int86(vec_video, r);
         EXPECT_EQ(seen.ah, q.function);
         EXPECT_EQ(seen.bl, q.attr_in_bl ? 0x1E : 0x4F);
         EXPECT_EQ(seen.bh, q.attr_in_bh ? 0x1E : 0x03);
@@ -136,11 +137,11 @@ TEST_F(console_test, the_hook_rewrites_the_attribute_of_every_caller) {
 
     // Another program's write through the video service gets the colour.
     regs r;
-    r.ah = 0x02, r.bh = 0, r.dh = 10, r.dl = 10;
-    int86(0x10, r);
-    r.ah = 0x09, r.al = 'Z', r.bl = 0x4F;
+    r.ah = video_set_cursor, r.bh = 0, r.dh = 10, r.dl = 10;
+    int86(vec_video, r);
+    r.ah = video_write_char_attr, r.al = 'Z', r.bl = 0x4F;
     r.cx(1);
-    int86(0x10, r);
+    int86(vec_video, r);
     EXPECT_EQ(script_char(11, 11), 'Z');
     EXPECT_EQ(script_attr(11, 11), 0x1E);
 }
@@ -275,9 +276,9 @@ TEST_F(console_test, clears_use_the_current_colour_and_place_the_cursor) {
 
 TEST_F(console_test, without_the_hook_a_clear_is_grey_on_black) {
     regs r;
-    r.ah = 0x09, r.al = 'x', r.bl = 0x4F;
+    r.ah = video_write_char_attr, r.al = 'x', r.bl = 0x4F;
     r.cx(2000);
-    int86(0x10, r);
+    int86(vec_video, r);
     scr_clear_area(2, 2, 3, 3);
     EXPECT_EQ(script_attr(2, 2), 0x07);
     EXPECT_EQ(script_attr(1, 1), 0x4F);

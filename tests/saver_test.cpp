@@ -55,7 +55,7 @@ TEST_F(saver_test, blanks_after_exactly_twice_n_ticks_in_16_bits) {
     for (auto c : cases) {
         SCOPED_TRACE(c.n);
         power_on();
-        fill_screen(0xB800);
+        fill_screen(colour_segment);
         auto shown = attrs(), text = chars();
         saver_install(c.n);
         script_ticks(c.ticks - 1);
@@ -77,7 +77,7 @@ TEST_F(saver_test, a_key_press_or_a_release_starts_the_delay_again) {
     for (bool release : {false, true}) {
         SCOPED_TRACE(release);
         power_on();
-        fill_screen(0xB800);
+        fill_screen(colour_segment);
         saver_install(3000);
         script_ticks(5999);
         script_raw_key(0x2A, 0, release);  // a shift key counts too
@@ -95,7 +95,7 @@ TEST_F(saver_test, waking_puts_back_the_attributes_of_either_adapter) {
         script_setup setup;
         setup.mode = mode;
         power_on(setup);
-        uint16_t seg = mode == 7 ? 0xB000 : 0xB800;
+        uint16_t seg = video_segment_of(mode);
         fill_screen(seg);
         auto shown = attrs(), text = chars();
         saver_install(1);
@@ -118,7 +118,7 @@ TEST_F(saver_test, waking_puts_back_the_attributes_of_either_adapter) {
 }
 
 TEST_F(saver_test, the_key_that_wakes_the_screen_reaches_the_program) {
-    fill_screen(0xB800);
+    fill_screen(colour_segment);
     auto shown = attrs();
     int got = 0;
     auto program = [&] { got = key_wait(); };
@@ -133,34 +133,34 @@ TEST_F(saver_test, the_key_that_wakes_the_screen_reaches_the_program) {
 }
 
 TEST_F(saver_test, remove_puts_back_the_vectors_and_leaves_a_dark_screen_dark) {
-    isr timer = getvect(0x1C), keyboard = getvect(0x09);
+    isr timer = getvect(vec_user_tick), keyboard = getvect(vec_keyboard);
     saver_remove();  // without an install: nothing
-    EXPECT_EQ(getvect(0x1C), timer);
-    EXPECT_EQ(getvect(0x09), keyboard);
+    EXPECT_EQ(getvect(vec_user_tick), timer);
+    EXPECT_EQ(getvect(vec_keyboard), keyboard);
 
-    fill_screen(0xB800);
+    fill_screen(colour_segment);
     saver_install(1);
-    EXPECT_EQ(getvect(0x1C), saver_tick);
-    EXPECT_EQ(getvect(0x09), saver_key);
+    EXPECT_EQ(getvect(vec_user_tick), saver_tick);
+    EXPECT_EQ(getvect(vec_keyboard), saver_key);
     script_ticks(2);
     saver_remove();
-    EXPECT_EQ(getvect(0x1C), timer);
-    EXPECT_EQ(getvect(0x09), keyboard);
+    EXPECT_EQ(getvect(vec_user_tick), timer);
+    EXPECT_EQ(getvect(vec_keyboard), keyboard);
     script_raw_key(0x1E, 'a', false);
     pc_deliver();
     EXPECT_TRUE(dark());
     EXPECT_EQ(pc_bios_keys(), 1);  // the keyboard still works
     saver_remove();
-    EXPECT_EQ(getvect(0x1C), timer);
+    EXPECT_EQ(getvect(vec_user_tick), timer);
 }
 
 TEST_F(saver_test, the_clock_runs_in_front_and_each_tick_reaches_the_old_handler_once) {
-    setvect(0x1C, first_timer);
-    isr keyboard = getvect(0x09);
-    fill_screen(0xB800);
+    setvect(vec_user_tick, first_timer);
+    isr keyboard = getvect(vec_keyboard);
+    fill_screen(colour_segment);
     saver_install(1);
     clock_install(1, 71, 4, 15);
-    EXPECT_EQ(getvect(0x1C), clock_tick);
+    EXPECT_EQ(getvect(vec_user_tick), clock_tick);
     EXPECT_EQ(clock_state.clock_prev_timer, saver_tick);
     EXPECT_EQ(saver_state.saver_prev_timer, first_timer);
 
@@ -169,8 +169,8 @@ TEST_F(saver_test, the_clock_runs_in_front_and_each_tick_reaches_the_old_handler
     saver_install(9);
     ASSERT_EQ(saver_state.saver_prev_timer, first_timer);
     ASSERT_EQ(saver_state.saver_prev_keyboard, keyboard);
-    EXPECT_EQ(getvect(0x1C), clock_tick);
-    EXPECT_EQ(getvect(0x09), saver_key);
+    EXPECT_EQ(getvect(vec_user_tick), clock_tick);
+    EXPECT_EQ(getvect(vec_keyboard), saver_key);
 
     script_ticks(17);
     EXPECT_FALSE(dark());
@@ -184,10 +184,10 @@ TEST_F(saver_test, the_clock_runs_in_front_and_each_tick_reaches_the_old_handler
     EXPECT_EQ(script_attr(1, 71), 0x74);
 
     clock_remove();
-    EXPECT_EQ(getvect(0x1C), saver_tick);
+    EXPECT_EQ(getvect(vec_user_tick), saver_tick);
     saver_remove();
-    EXPECT_EQ(getvect(0x1C), first_timer);
-    EXPECT_EQ(getvect(0x09), keyboard);
+    EXPECT_EQ(getvect(vec_user_tick), first_timer);
+    EXPECT_EQ(getvect(vec_keyboard), keyboard);
 }
 
 struct saver_clock_in_main_test : saver_test {
@@ -196,16 +196,16 @@ struct saver_clock_in_main_test : saver_test {
     isr timer = nullptr, keyboard = nullptr;
     void SetUp() override {
         saver_test::SetUp();
-        setvect(0x1C, first_timer);
-        timer = getvect(0x1C);
-        keyboard = getvect(0x09);
+        setvect(vec_user_tick, first_timer);
+        timer = getvect(vec_user_tick);
+        keyboard = getvect(vec_keyboard);
     }
 };
 
 TEST_F(saver_clock_in_main_test, blanks_ticks_and_leaves_the_vectors_as_found) {
     script_start(run);
-    EXPECT_EQ(getvect(0x1C), clock_tick);
-    EXPECT_EQ(getvect(0x09), saver_key);
+    EXPECT_EQ(getvect(vec_user_tick), clock_tick);
+    EXPECT_EQ(getvect(vec_keyboard), saver_key);
     script_ticks(18);
     EXPECT_EQ(script_row(1).substr(70, 8), "02:05:10");
     EXPECT_EQ(script_attr(1, 71), 0x74);
@@ -223,20 +223,20 @@ TEST_F(saver_clock_in_main_test, blanks_ticks_and_leaves_the_vectors_as_found) {
     script_send("e");
     ASSERT_TRUE(script_done());
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(getvect(0x1C), timer);
-    EXPECT_EQ(getvect(0x09), keyboard);
+    EXPECT_EQ(getvect(vec_user_tick), timer);
+    EXPECT_EQ(getvect(vec_keyboard), keyboard);
 }
 
 TEST_F(saver_clock_in_main_test, a_break_also_leaves_the_vectors_as_found) {
     script_start(run);
-    ASSERT_EQ(getvect(0x1C), clock_tick);
+    ASSERT_EQ(getvect(vec_user_tick), clock_tick);
     script_ticks(20);
     pc_break(1);
     script_run();
     ASSERT_TRUE(script_done());
     EXPECT_EQ(script_terminated(), 1);
-    EXPECT_EQ(getvect(0x1C), timer);
-    EXPECT_EQ(getvect(0x09), keyboard);
+    EXPECT_EQ(getvect(vec_user_tick), timer);
+    EXPECT_EQ(getvect(vec_keyboard), keyboard);
 }
 
 }  // namespace

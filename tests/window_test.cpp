@@ -14,7 +14,7 @@ struct window_test : machine_test {
     }
 };
 
-uint16_t segment_of(int mode) { return mode == 7 ? 0xB000 : 0xB800; }
+uint16_t segment_of(int mode) { return video_segment_of(mode); }
 
 // A different character and attribute in every cell of page 0.
 uint8_t pattern_char(int cell) { return uint8_t(cell * 7 + 1); }
@@ -43,7 +43,7 @@ TEST_F(window_test, the_whole_screen_comes_back_cell_for_cell) {
     for (int mode : {3, 7}) {
         SCOPED_TRACE(mode);
         power_on_mode(mode);
-        const uint16_t seg = segment_of(mode), other = mode == 7 ? 0xB800 : 0xB000;
+        const uint16_t seg = segment_of(mode), other = mode == mode_mono ? colour_segment : mono_segment;
         draw_pattern(seg);
         const std::vector<uint8_t> drawn = page0(seg);
         vid_poke(other, 0, 'O');
@@ -70,11 +70,11 @@ TEST_F(window_test, only_the_colour_adapter_waits_for_a_retrace) {
     for (int mode : {3, 7}) {
         SCOPED_TRACE(mode);
         power_on_mode(mode);
-        while (inportb(0x3DA) & 1) {
+        while (inportb(port_colour_status) & 1) {
         }
         std::array<uint8_t, 4000> buf{};
         scr_store(buf.data(), 0);
-        EXPECT_EQ(inportb(0x3DA) & 1, mode == 7 ? 1 : 0);
+        EXPECT_EQ(inportb(port_colour_status) & 1, mode == 7 ? 1 : 0);
     }
 }
 
@@ -112,18 +112,18 @@ TEST_F(window_test, a_window_copies_its_rectangle_and_nothing_else) {
 }
 
 TEST_F(window_test, a_one_cell_window_copies_two_bytes) {
-    draw_pattern(0xB800);
+    draw_pattern(colour_segment);
     uint8_t buf[4] = {0xEE, 0xEE, 0xEE, 0xEE};
     win_store(25, 80, 25, 80, 0, buf);
     EXPECT_EQ(buf[0], pattern_char(1999));
     EXPECT_EQ(buf[1], pattern_attr(1999));
     EXPECT_EQ(buf[2], 0xEE);
     buf[0] = 'q', buf[1] = 0x1F;
-    const std::vector<uint8_t> before = page0(0xB800);
+    const std::vector<uint8_t> before = page0(colour_segment);
     win_store(25, 80, 25, 80, 1, buf);
     std::vector<uint8_t> want = before;
     want[3998] = 'q', want[3999] = 0x1F;
-    EXPECT_EQ(page0(0xB800), want);
+    EXPECT_EQ(page0(colour_segment), want);
 }
 
 TEST_F(window_test, a_rectangle_off_the_screen_or_turned_round_is_not_copied) {
@@ -141,8 +141,8 @@ TEST_F(window_test, a_rectangle_off_the_screen_or_turned_round_is_not_copied) {
         {"row 256 is row 0", 256, 1, 2, 2},
         {"column 337 is column 81", 1, 79, 2, 337},
     };
-    draw_pattern(0xB800);
-    const std::vector<uint8_t> screen = page0(0xB800);
+    draw_pattern(colour_segment);
+    const std::vector<uint8_t> screen = page0(colour_segment);
     for (const auto &t : cases) {
         SCOPED_TRACE(t.name);
         std::array<uint8_t, 64> buf;
@@ -151,7 +151,7 @@ TEST_F(window_test, a_rectangle_off_the_screen_or_turned_round_is_not_copied) {
         for (uint8_t b : buf)
             ASSERT_EQ(b, 0xEE);
         win_store(t.r1, t.c1, t.r2, t.c2, 1, buf.data());
-        EXPECT_EQ(page0(0xB800), screen);
+        EXPECT_EQ(page0(colour_segment), screen);
     }
     // Coordinates count by their low 8 bits: 261 is row 5.
     uint8_t buf[2];

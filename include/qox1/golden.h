@@ -9,13 +9,15 @@
 #include <cstring>
 #include <string>
 
+#include <qox1/services.h>
+
 // Everything a person sees of a text screen: the adapter's mode (3 colour,
 // 7 monochrome), the 4000 bytes of the page (character, attribute, row by
 // row), the BIOS cursor (0-based, as the BIOS keeps it, 0-255 each) and the
 // cursor's start and end scan lines.
 struct screen_image {
     int mode = 3;
-    uint8_t cells[4000] = {};
+    uint8_t cells[screen_bytes] = {};
     int cursor_row = 0, cursor_col = 0;
     int shape_start = 6, shape_end = 7;
 };

@@ -8,6 +8,7 @@
 #include <qox1/keys.h>
 #include <qox1/menu.h>
 #include <qox1/resident.h>
+#include <qox1/services.h>
 #include <qox1/window.h>
 
 // Every piece of library state back to its initial value, as a program

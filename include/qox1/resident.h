@@ -5,19 +5,20 @@
 #include <cstdint>
 
 #include <qox1/pc.h>
+#include <qox1/services.h>
 
 // ---- screen blanker -------------------------------------------------------------
 // Its handlers share nothing with the program but video memory; the state
 // is declared here only so that it can be inspected and reset.
 struct saver_data {
-    isr saver_prev_timer = nullptr;     // 1Ch as found at installation
-    isr saver_prev_keyboard = nullptr;  // 09h as found at installation
-    uint16_t saver_video_seg = 0;       // B800h colour, B000h monochrome
-    uint16_t saver_countdown = 0;       // ticks left until the screen goes dark
-    uint16_t saver_period = 0;          // reload value of the countdown
-    uint16_t saver_blanked = 0;         // 0 shown, FFFFh blanked
-    uint8_t saver_attrs[2000] = {};     // the screen's attributes while blanked
-    uint8_t saver_installed = 0;        // 1 while hooked
+    isr saver_prev_timer = nullptr;          // 1Ch as found at installation
+    isr saver_prev_keyboard = nullptr;       // 09h as found at installation
+    uint16_t saver_video_seg = 0;            // B800h colour, B000h monochrome
+    uint16_t saver_countdown = 0;            // ticks left until the screen goes dark
+    uint16_t saver_period = 0;               // reload value of the countdown
+    uint16_t saver_blanked = 0;              // 0 shown, FFFFh blanked
+    uint8_t saver_attrs[screen_cells] = {};  // the screen's attributes while blanked
+    uint8_t saver_installed = 0;             // 1 while hooked
 };
 extern saver_data saver_state;  // the blanker's one instance
 // Forgets any installation, vectors untouched: for a machine just powered on.

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-void scr_store(uint8_t *buf, int dir);  // buf: 4000 bytes
-// buf: (r2 - r1 + 1) x (c2 - c1 + 1) x 2 bytes; a rectangle off the screen
+#include <qox1/services.h>
+
+void scr_store(uint8_t *buf, int dir);  // buf: screen_bytes (4000)
+// buf: window_bytes(r2 - r1 + 1, c2 - c1 + 1) bytes; a rectangle off the screen
 // is not copied.
 void win_store(int r1, int c1, int r2, int c2, int dir, uint8_t *buf);
