@@ -1,0 +1,8 @@
+// The BIOS data area: one instance for every part of the machine.
+#include "pc/machine.h"
+
+namespace machine {
+
+bios_data bda;
+
+}  // namespace machine

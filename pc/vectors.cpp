@@ -1,0 +1,108 @@
+// The vector table, software interrupts, the interrupt flag, power-on and
+// the delivery of what the host raised.
+#include "pc/machine.h"
+
+using namespace machine;
+
+namespace {
+
+bool if_flag = true;
+bool in_delivery = false;
+int break_pending = -1;
+
+void empty_isr(regs &) {}
+
+void raise_hw(int n) {
+    if_flag = false;
+    regs r;
+    vectors[n](r);
+    if_flag = true;
+}
+
+}  // namespace
+
+namespace machine {
+
+std::array<isr, 256> vectors;
+pc_host host;
+
+}  // namespace machine
+
+// ---- the library's side ------------------------------------------------------
+
+void int86(int n, regs &r) {
+    pc_deliver();
+    vectors[uint8_t(n)](r);
+}
+
+void disable() { if_flag = false; }
+
+void enable() {
+    if_flag = true;
+    pc_deliver();
+}
+
+bool interrupts_enabled() { return if_flag; }
+
+isr getvect(int n) {
+    regs r;
+    r.ah = dos_get_vector;
+    r.al = uint8_t(n);
+    int86(vec_dos, r);
+    return r.vec;
+}
+
+void setvect(int n, isr handler) {
+    regs r;
+    r.ah = dos_set_vector;
+    r.al = uint8_t(n);
+    r.vec = handler;
+    int86(vec_dos, r);
+}
+
+// ---- the hosts' side ---------------------------------------------------------
+
+void pc_power_on(int mode, const pc_host &h) {
+    host = h;
+    vectors.fill(empty_isr);
+    vectors[vec_timer] = bios_timer;
+    vectors[vec_keyboard] = bios_keyboard;
+    vectors[vec_video] = bios_video;
+    vectors[vec_dos] = dos;
+    vectors[vec_break] = dos_break;
+    video_memory_power_on();
+    bda = bios_data{};
+    set_mode(uint8_t(mode));
+    keyboard_power_on();
+    timer_power_on();
+    break_pending = -1;
+    dos_power_on();
+    if_flag = true;
+    in_delivery = false;
+}
+
+void pc_break(int status) { break_pending = status; }
+
+void pc_deliver() {
+    if (in_delivery) return;
+    in_delivery = true;
+    if (host.poll) host.poll();
+    while (if_flag) {
+        if (timer_take_tick()) {
+            raise_hw(vec_timer);
+        } else if (keyboard_event_ready()) {
+            keyboard_event_to_port();
+            raise_hw(vec_keyboard);
+        } else if (break_pending >= 0) {
+            regs r;
+            r.al = uint8_t(break_pending);
+            break_pending = -1;
+            in_delivery = false;
+            vectors[vec_break](r);
+            in_delivery = true;
+        } else {
+            break;
+        }
+    }
+    in_delivery = false;
+}
