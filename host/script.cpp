@@ -93,9 +93,11 @@ void paste_top_up() {
     while (pasted_count > 0) {
         uint8_t scan, ch;
         key_code_event(pasted[pasted_head], scan, ch);
-        if (!release_owed && !pc_key_event(scan, ch, false)) return;
+        if (pc_key_room() == 0) return;
+        if (!release_owed) pc_key_event(scan, ch, false);
         release_owed = true;
-        if (!pc_key_event(scan, ch, true)) return;
+        if (pc_key_room() == 0) return;
+        pc_key_event(scan, ch, true);
         release_owed = false;
         pasted_head = (pasted_head + 1) % pasted.size();
         --pasted_count;

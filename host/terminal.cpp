@@ -263,8 +263,8 @@ void queue_decoded() {
 void pump_keys() {
     if (owed > 0) return;
     if (kq_count > 0) schedule.key(ticks_run), keys_since_draw = true;
-    // The machine queues 512 events; a key is two (press, release).
-    while (kq_count > 0 && pc_key_events_pending() + 2 <= 512) {
+    // A key is two events (press, release), and goes in whole.
+    while (kq_count > 0 && pc_key_room() >= 2) {
         uint8_t scan, ch;
         key_code_event(key_queue[kq_head], scan, ch);
         pc_key_event(scan, ch, false);

@@ -62,5 +62,6 @@ bool pc_key_event(uint8_t scan, uint8_t ch, bool release) {
 }
 
 size_t pc_key_events_pending() { return key_events_queued; }
+size_t pc_key_room() { return key_events.size() - key_events_queued; }
 
 int pc_bios_keys() { return bda.kcount; }

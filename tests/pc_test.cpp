@@ -322,6 +322,21 @@ TEST_F(pc_test, a_key_press_fills_the_bios_buffer_and_its_release_raises_09h_onl
     EXPECT_EQ(pc_bios_keys(), 0);
 }
 
+TEST_F(pc_test, key_room_is_what_the_event_queue_still_takes) {
+    EXPECT_EQ(pc_key_room(), 512u);
+    for (int i = 0; i < 512; ++i) {
+        ASSERT_TRUE(pc_key_event(0x1E, 'a', i % 2 == 1));
+        ASSERT_EQ(pc_key_room(), size_t(511 - i));
+    }
+    EXPECT_FALSE(pc_key_event(0x1E, 'a', false));
+    // Fifteen keys (thirty events) go through into the BIOS buffer; the room
+    // they leave is room again.
+    pc_deliver();
+    EXPECT_EQ(pc_bios_keys(), 15);
+    EXPECT_EQ(pc_key_room(), 30u);
+    EXPECT_EQ(pc_key_room() + pc_key_events_pending(), 512u);
+}
+
 TEST_F(pc_test, a_paste_waits_for_room_in_the_15_key_buffer_and_loses_nothing) {
     const std::string text = "the quick brown fox jumps";
     script_paste(text.c_str());

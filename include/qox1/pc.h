@@ -101,6 +101,9 @@ void pc_power_on(int mode, const pc_host &host);
 // Returns false when the queue is full and the event was dropped.
 bool pc_key_event(uint8_t scan, uint8_t ch, bool release);
 size_t pc_key_events_pending();  // events queued, not yet raised
+// Events the queue can take now: a host with keys of its own waiting tops
+// the queue up to this, a key being two events (press, release).
+size_t pc_key_room();
 
 // One timer tick (interrupt 08h, which chains to 1Ch), raised at the next
 // delivery point.
