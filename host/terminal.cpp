@@ -50,7 +50,7 @@ int64_t escape_deadline = -1;
 
 // Keys decoded but not yet taken by the machine's keyboard queue.
 uint16_t key_queue[4096];
-size_t kq_head = 0, kq_count = 0;
+size_t keys_oldest = 0, keys_waiting = 0;  // index of the oldest, and how many
 
 // How ticks and keys meet the program, in one fixed order (a recorded
 // session replays it):
@@ -253,30 +253,30 @@ void queue_decoded() {
             }
             continue;
         }
-        if (kq_count == sizeof key_queue / sizeof key_queue[0]) continue;
-        key_queue[(kq_head + kq_count) % (sizeof key_queue / sizeof key_queue[0])] = k;
-        ++kq_count;
+        if (keys_waiting == sizeof key_queue / sizeof key_queue[0]) continue;
+        key_queue[(keys_oldest + keys_waiting) % (sizeof key_queue / sizeof key_queue[0])] = k;
+        ++keys_waiting;
     }
 }
 
 // Keys go on into the machine's keyboard queue as it has room.
 void pump_keys() {
     if (owed > 0) return;
-    if (kq_count > 0) schedule.key(ticks_run), keys_since_draw = true;
+    if (keys_waiting > 0) schedule.key(ticks_run), keys_since_draw = true;
     // A key is two events (press, release), and goes in whole.
-    while (kq_count > 0 && pc_key_room() >= 2) {
+    while (keys_waiting > 0 && pc_key_room() >= 2) {
         uint8_t scan, ch;
-        key_code_event(key_queue[kq_head], scan, ch);
+        key_code_event(key_queue[keys_oldest], scan, ch);
         pc_key_event(scan, ch, false);
         pc_key_event(scan, ch, true);
         record_key(scan, ch, false);
         record_key(scan, ch, true);
-        kq_head = (kq_head + 1) % (sizeof key_queue / sizeof key_queue[0]);
-        --kq_count;
+        keys_oldest = (keys_oldest + 1) % (sizeof key_queue / sizeof key_queue[0]);
+        --keys_waiting;
     }
 }
 
-bool room_for_input() { return kq_count + 1024 <= sizeof key_queue / sizeof key_queue[0]; }
+bool room_for_input() { return keys_waiting + 1024 <= sizeof key_queue / sizeof key_queue[0]; }
 
 void read_keys() {
     uint8_t buf[512];
@@ -364,7 +364,7 @@ void host_idle() {
             return;
         }
         check_escape_delay(now);
-        if (kq_count > 0) record_seen();
+        if (keys_waiting > 0) record_seen();
         pump_keys();
         tick_raised = false;
         // A frame after keys shows what they did; one after ticks alone

@@ -364,6 +364,18 @@ void key_decoder::start_char(char32_t u) {
 // Inside a control string: everything up to its terminator (ST as Esc \,
 // BEL, or the C1 code 9Ch) is skipped; CAN and SUB cancel it.
 void key_decoder::feed_string(uint8_t b) {
+    if (state_ == state::string_esc) {
+        if (b == '\\') {
+            state_ = state::ground;
+            return;
+        }
+        // No string after all: Esc, P and nothing more was Alt+P. Either
+        // way this Esc begins something new.
+        if (string_len_ == 0 && !c1_) emit(alt_key(seq_[1]));
+        start(esc);
+        feed(b);
+        return;
+    }
     bool c1_st = utf8_ ? (last_ == 0xC2 && b == 0x9C) : b == 0x9C;
     if (b == 0x07 || b == 0x18 || b == 0x1A || c1_st) {
         state_ = state::ground;
@@ -400,48 +412,48 @@ void key_decoder::finish() {
     }
 }
 
+// Bytes arrive in one of the state families below; each feeds its own.
 void key_decoder::feed(uint8_t b) {
     switch (state_) {
     case state::ground: start(b); return;
-    case state::esc:
-        if (b == '[' || b == 'O') {
-            push(b);
-            state_ = b == '[' ? state::csi : state::ss3;
-        } else if (b == ']' || b == 'P' || b == 'X' || b == '^' || b == '_') {
-            // OSC, DCS, SOS, PM, APC: a string follows, or (if nothing
-            // follows within the escape delay) it was Alt with the key.
-            push(b);
-            state_ = state::string;
-            string_len_ = 0;
-            last_ = 0;
-        } else if (b == esc) {
-            emit(KEY_ESC);  // Esc, Esc: the first one stands alone
-        } else if (b >= 0x80) {
-            restart(b);
-        } else {
-            state_ = state::ground;
-            emit(alt_key(b));
-        }
-        return;
+    case state::esc: feed_esc(b); return;
     case state::csi:
-        if (seq_len_ == 2 && b == '[') {
-            push(b);
-            state_ = state::csi_linux;
-        } else if (is_final(b) || (b == '$' && !intermediate_)) {
-            push(b);
-            finish();
-        } else if (is_param(b) || is_intermediate(b)) {
-            if (is_param(b) && intermediate_) {
-                state_ = state::skip_final;
-                return;
-            }
-            if (is_intermediate(b)) intermediate_ = true;
-            if (!push(b) || seq_len_ == seq_.size()) state_ = state::skip_final;
-        } else {
-            restart(b);
-        }
-        return;
-    case state::csi_linux:  // the Linux console's F1-F5: ESC [ [ A-E
+    case state::csi_linux:
+    case state::ss3: feed_sequence(b); return;
+    case state::utf8: feed_utf8(b); return;
+    case state::skip_final:
+    case state::skip_bytes: feed_skip(b); return;
+    case state::string:
+    case state::string_esc: feed_string(b); return;
+    }
+}
+
+// After Esc: a control sequence or string opens, or Esc was Alt with a key.
+void key_decoder::feed_esc(uint8_t b) {
+    if (b == '[' || b == 'O') {
+        push(b);
+        state_ = b == '[' ? state::csi : state::ss3;
+    } else if (b == ']' || b == 'P' || b == 'X' || b == '^' || b == '_') {
+        // OSC, DCS, SOS, PM, APC: a string follows, or (if nothing
+        // follows within the escape delay) it was Alt with the key.
+        push(b);
+        state_ = state::string;
+        string_len_ = 0;
+        last_ = 0;
+    } else if (b == esc) {
+        emit(KEY_ESC);  // Esc, Esc: the first one stands alone
+    } else if (b >= 0x80) {
+        restart(b);
+    } else {
+        state_ = state::ground;
+        emit(alt_key(b));
+    }
+}
+
+// Inside a CSI or SS3 sequence: parameters and intermediates up to the
+// final byte, which names the key.
+void key_decoder::feed_sequence(uint8_t b) {
+    if (state_ == state::csi_linux) {  // the Linux console's F1-F5: ESC [ [ A-E
         if (b >= 'A' && b <= 'E') {
             state_ = state::ground;
             emit(pc_key(f1 + b - 'A', 0));
@@ -451,7 +463,8 @@ void key_decoder::feed(uint8_t b) {
             restart(b);
         }
         return;
-    case state::ss3:
+    }
+    if (state_ == state::ss3) {
         if (is_final(b)) {
             push(b);
             finish();
@@ -461,38 +474,49 @@ void key_decoder::feed(uint8_t b) {
             restart(b);
         }
         return;
-    case state::utf8:
-        if ((b & 0xC0) != 0x80) {
-            restart(b);
+    }
+    if (seq_len_ == 2 && b == '[') {
+        push(b);
+        state_ = state::csi_linux;
+    } else if (is_final(b) || (b == '$' && !intermediate_)) {
+        push(b);
+        finish();
+    } else if (is_param(b) || is_intermediate(b)) {
+        if (is_param(b) && intermediate_) {
+            state_ = state::skip_final;
             return;
         }
-        cp_ = cp_ << 6 | (b & 0x3F);
-        if (--need_ > 0) return;
-        state_ = state::ground;
-        if (cp_ >= cp_min_ && cp_ <= 0x10FFFF && !(cp_ >= 0xD800 && cp_ <= 0xDFFF)) start_char(cp_);
-        return;
-    case state::skip_final:  // too long to be a key: wait for its end
-        if (is_final(b))
-            state_ = state::ground;
-        else if (!is_param(b) && !is_intermediate(b))
-            restart(b);
-        return;
-    case state::skip_bytes:
-        if (--need_ <= 0) state_ = state::ground;
-        return;
-    case state::string: feed_string(b); return;
-    case state::string_esc:
-        if (b == '\\') {
-            state_ = state::ground;
-            return;
-        }
-        // No string after all: Esc, P and nothing more was Alt+P. Either
-        // way this Esc begins something new.
-        if (string_len_ == 0 && !c1_) emit(alt_key(seq_[1]));
-        start(esc);
-        feed(b);
+        if (is_intermediate(b)) intermediate_ = true;
+        if (!push(b) || seq_len_ == seq_.size()) state_ = state::skip_final;
+    } else {
+        restart(b);
+    }
+}
+
+// A UTF-8 continuation byte; the character goes out when it is whole and
+// valid.
+void key_decoder::feed_utf8(uint8_t b) {
+    if ((b & 0xC0) != 0x80) {
+        restart(b);
         return;
     }
+    cp_ = cp_ << 6 | (b & 0x3F);
+    if (--need_ > 0) return;
+    state_ = state::ground;
+    if (cp_ >= cp_min_ && cp_ <= 0x10FFFF && !(cp_ >= 0xD800 && cp_ <= 0xDFFF)) start_char(cp_);
+}
+
+// Bytes that are not a key: a sequence too long to be one (up to its final
+// byte) or a mouse report's raw bytes.
+void key_decoder::feed_skip(uint8_t b) {
+    if (state_ == state::skip_bytes) {
+        if (--need_ <= 0) state_ = state::ground;
+        return;
+    }
+    if (is_final(b))
+        state_ = state::ground;
+    else if (!is_param(b) && !is_intermediate(b))
+        restart(b);
 }
 
 void key_decoder::timeout() {

@@ -58,6 +58,10 @@ private:
 
     void start(uint8_t b);
     void start_char(char32_t u);
+    void feed_esc(uint8_t b);
+    void feed_sequence(uint8_t b);
+    void feed_utf8(uint8_t b);
+    void feed_skip(uint8_t b);
     void feed_string(uint8_t b);
     void restart(uint8_t b);
     bool push(uint8_t b);

@@ -33,8 +33,8 @@ bool have_modes = false;
 int term_rows = 25, term_cols = 80;
 int adapter = 3;
 int drawn_mode = -1;
-int shown_top = 0;  // first PC row shown when the terminal has 24 rows
-bool small = false;
+int shown_top = 0;       // first PC row shown when the terminal has 24 rows
+bool too_small = false;  // under 80 x 24: the notice instead of the screen
 bool shape_sent = false;
 uint32_t drawn_writes = 0;  // the machine's screen write count at the last frame
 bool drawn_valid = false;
@@ -216,7 +216,7 @@ void read_size() {
         int l = tigetnum("lines"), c = tigetnum("cols");
         term_rows = l > 0 ? l : 24, term_cols = c > 0 ? c : 80;
     }
-    small = term_rows < 24 || term_cols < 80;
+    too_small = term_rows < 24 || term_cols < 80;
     rcaps.rows = term_rows;
 }
 
@@ -330,10 +330,10 @@ bool screen_open(int in_fd, int fd, const char *&error) {
 }
 
 int screen_mode() { return adapter; }
-bool screen_too_small() { return small; }
+bool screen_too_small() { return too_small; }
 
 void screen_draw(bool force, bool keyless) {
-    if (!opened || small) return;
+    if (!opened || too_small) return;
     // Nothing written to the screen since the last frame: nothing to compare.
     uint32_t writes = pc_screen_writes();
     if (!force && drawn_valid && entered && writes == drawn_writes) return;
@@ -365,7 +365,7 @@ void screen_resize() {
     if (!opened) return;
     read_size();
     enter();
-    if (small)
+    if (too_small)
         show_notice();
     else
         screen_draw(true);
