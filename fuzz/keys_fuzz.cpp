@@ -12,7 +12,7 @@
 #include <vector>
 
 #include <qox1/console.h>
-#include "host/terminal_keys.h"
+#include "host/terminal/keys.h"
 #include "support.h"
 
 namespace {

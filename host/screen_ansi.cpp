@@ -1,8 +1,8 @@
 // A screen as ANSI text: the terminal host's own colours and attributes.
 #include <qox1/screenshot.h>
 
+#include "host/cell_style.h"
 #include "host/cp437.h"
-#include "host/terminal_style.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
+#include "host/cell_style.h"
 #include "host/cp437.h"
-#include "host/terminal_style.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <qox1/script.h>
 #include "host/keyboard.h"
 #include "host/recording.h"
-#include "host/script_observer.h"
+#include "host/script/observer.h"
 
 inline std::string recording_datetime(const pc_datetime &t) {
     char when[64];

@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "host/terminal_clock.h"
+#include "host/terminal/clock.h"
 
 namespace {
 

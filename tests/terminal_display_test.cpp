@@ -4,8 +4,9 @@
 
 #include <string>
 
+#include "host/cell_style.h"
 #include "host/cp437.h"
-#include "host/terminal_style.h"
+#include "host/terminal/view.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fixture.h"
-#include "host/terminal_idle.h"
+#include "host/terminal/idle.h"
 
 int app_main();
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include <qox1/keys.h>
-#include "host/terminal_keys.h"
+#include "host/terminal/keys.h"
 
 namespace {
 

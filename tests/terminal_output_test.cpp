@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/terminal_output.h"
+#include "host/terminal/output.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <random>
 #include <string>
 
+#include "host/cell_style.h"
 #include "host/cp437.h"
-#include "host/terminal_render.h"
-#include "host/terminal_style.h"
+#include "host/terminal/render.h"
 
 namespace {
 

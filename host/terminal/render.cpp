@@ -1,9 +1,9 @@
 // What the terminal shows, and the bytes that change it into the next page.
-#include "host/terminal_render.h"
+#include "host/terminal/render.h"
 
 #include <cstring>
 
-#include "host/terminal_style.h"
+#include "host/cell_style.h"
 
 // Constant-initialised: the host fills them before main, perhaps before
 // dynamic initialisers of this file would run.

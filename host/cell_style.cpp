@@ -1,5 +1,5 @@
 // PC attributes as terminal colours and video attributes.
-#include "host/terminal_style.h"
+#include "host/cell_style.h"
 
 namespace {
 
@@ -35,12 +35,4 @@ cell_style style_of(uint8_t attr, int mode, int colours) {
         s.underline = true;
     }
     return s;
-}
-
-int view_top(int top, int cursor_row, int rows) {
-    if (rows >= 25) return 0;
-    // The top of the page whenever the cursor is there: only the cursor's
-    // own visit to the bottom row moves the view, and only for that long.
-    if (cursor_row >= 0 && cursor_row < 25) top = cursor_row < rows ? 0 : cursor_row - rows + 1;
-    return top < 0 ? 0 : top > 25 - rows ? 25 - rows : top;
 }

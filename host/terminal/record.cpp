@@ -1,5 +1,5 @@
 // The terminal host's session recorder.
-#include "host/terminal_record.h"
+#include "host/terminal/record.h"
 
 #include <fcntl.h>
 #include <unistd.h>

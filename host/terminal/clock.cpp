@@ -1,5 +1,5 @@
 // The timer's ticks off the monotonic clock.
-#include "host/terminal_clock.h"
+#include "host/terminal/clock.h"
 
 namespace {
 

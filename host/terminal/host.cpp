@@ -23,12 +23,12 @@
 
 #include <qox1/pc.h>
 #include "host/keyboard.h"
-#include "host/terminal_clock.h"
-#include "host/terminal_idle.h"
-#include "host/terminal_keys.h"
-#include "host/terminal_output.h"
-#include "host/terminal_record.h"
-#include "host/terminal_screen.h"
+#include "host/terminal/clock.h"
+#include "host/terminal/idle.h"
+#include "host/terminal/keys.h"
+#include "host/terminal/output.h"
+#include "host/terminal/record.h"
+#include "host/terminal/screen.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Holding standard output while the screen is up.
-#include "host/terminal_output.h"
+#include "host/terminal/output.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -1,5 +1,5 @@
 // The key decoder: terminal bytes to PC key codes.
-#include "host/terminal_keys.h"
+#include "host/terminal/keys.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Showing video memory on the terminal: the terminal's description from
 // terminfo, its modes, and each frame from the renderer in one write.
-#include "host/terminal_screen.h"
+#include "host/terminal/screen.h"
 
 #include <sys/ioctl.h>
 #include <sys/uio.h>
@@ -15,10 +15,11 @@
 #include <initializer_list>
 
 #include <qox1/pc.h>
+#include "host/cell_style.h"
 #include "host/cp437.h"
-#include "host/terminal_keys.h"
-#include "host/terminal_render.h"
-#include "host/terminal_style.h"
+#include "host/terminal/keys.h"
+#include "host/terminal/render.h"
+#include "host/terminal/view.h"
 
 #include <term.h>
 

@@ -12,7 +12,7 @@
 
 #include "host/asan.h"
 #include "host/keyboard.h"
-#include "host/script_observer.h"
+#include "host/script/observer.h"
 
 #if QOX1_ASAN
 #include <sanitizer/asan_interface.h>

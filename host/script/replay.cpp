@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host/recording.h"
-#include "host/script_observer.h"
+#include "host/script/observer.h"
 
 namespace {
 

@@ -12,8 +12,3 @@ struct cell_style {
 // The colour adapter (mode 3) on a terminal of `colours` colours (8 or
 // more), or the monochrome adapter (mode 7), which uses no colour at all.
 cell_style style_of(uint8_t attr, int mode, int colours);
-
-// The first PC row (0-based) to show on a terminal of `rows` rows (24 or
-// 25): the top of the page, or as far down as the cursor's row needs.
-// `top` is the one shown now, kept while the cursor is off the page.
-int view_top(int top, int cursor_row, int rows);

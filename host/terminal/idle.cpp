@@ -1,5 +1,5 @@
 // Learning when ticks change the screen.
-#include "host/terminal_idle.h"
+#include "host/terminal/idle.h"
 
 void idle_schedule::ran(uint64_t tick, bool visible) {
     if (!visible) return;
