@@ -1,5 +1,5 @@
-// The terminal host: the program's start-up and shut-down around main, the
-// timer off the monotonic clock, keys off the terminal, signals.
+// The terminal host: the program's start-up around main, the timer off the
+// monotonic clock, keys off the terminal, and the machine's hooks.
 //
 // An object of this file is constructed before main runs (the host is
 // linked in whole): it opens /dev/tty, puts the screen up and powers the
@@ -24,24 +24,26 @@
 #include <qox1/pc.h>
 #include "host/keyboard.h"
 #include "host/terminal/clock.h"
+#include "host/terminal/host.h"
 #include "host/terminal/idle.h"
 #include "host/terminal/keys.h"
 #include "host/terminal/output.h"
 #include "host/terminal/record.h"
 #include "host/terminal/screen.h"
 
-namespace {
+namespace terminal_host {
 
 int tty_in = -1, tty_out = -1;
 termios shell_modes{};
 bool have_shell_modes = false;
 bool running = false;
 
-int wake_pipe[2] = {-1, -1};
-volatile sig_atomic_t sig_stop = 0, sig_cont = 0, sig_winch = 0, sig_end = 0;
-volatile sig_atomic_t any_signal = 0;
-bool break_sent = false;  // the break request went to the machine
-bool break_new = false;   // ... and the program has not had it yet
+}  // namespace terminal_host
+
+using namespace terminal_host;
+
+namespace {
+
 bool tty_gone = false;
 
 key_decoder decoder;
@@ -81,163 +83,6 @@ int64_t now_ns() {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-// ---- restoring the terminal ---------------------------------------------------
-
-// The terminal back, then what the program wrote meanwhile. A failure to
-// write standard output is told on standard error; false when it is one
-// the program could not have seen (its exit status would not show it).
-bool restore() {
-    if (!running) return true;
-    running = false;
-    output_flush();
-    screen_close();
-    output_release();
-    int e = output_error();
-    if (e == 0) return true;
-    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program_invocation_short_name, std::strerror(e));
-    std::fflush(stderr);
-    return output_error_seen_by_program();
-}
-
-// Only an exit of its own can change the status now; the program's other
-// streams (a record file it did not close) are flushed as exit would.
-void restore_at_exit() {
-    if (restore()) return;
-    std::fflush(nullptr);
-    _exit(255);
-}
-
-// A crash: the display state and modes back by system calls alone.
-void emergency_restore() {
-    if (!running) return;
-    running = false;
-    size_t len;
-    const char *reset = screen_reset_bytes(len);
-    if (tty_out >= 0) {
-        ssize_t w = write(tty_out, reset, len);
-        (void)w;
-        if (have_shell_modes) tcsetattr(tty_out, TCSANOW, &shell_modes);
-        w = write(tty_out, "\r\n", 2);
-        (void)w;
-    }
-    output_release();
-}
-
-// ---- signals ------------------------------------------------------------------
-
-void wake() {
-    any_signal = 1;
-    int saved = errno;
-    ssize_t w = write(wake_pipe[1], "", 1);
-    (void)w;
-    errno = saved;
-}
-
-void on_signal(int sig) {
-    switch (sig) {
-    case SIGTSTP: sig_stop = 1; break;
-    case SIGCONT: sig_cont = 1; break;
-    case SIGWINCH: sig_winch = 1; break;
-    default:
-        // A second request while the first is still on its way: the
-        // program is not listening, so end it here.
-        if (sig_end != 0) {
-            emergency_restore();
-            _exit(128 + sig);
-        }
-        sig_end = sig;
-        break;
-    }
-    wake();
-}
-
-struct sigaction crash_previous[32];
-
-void on_crash(int sig, siginfo_t *info, void *ctx) {
-    emergency_restore();
-    // Whoever watched for this before (a sanitizer's report) goes next;
-    // then the signal takes its course.
-    const struct sigaction &prev = crash_previous[sig];
-    if ((prev.sa_flags & SA_SIGINFO) && prev.sa_sigaction)
-        prev.sa_sigaction(sig, info, ctx);
-    else if (!(prev.sa_flags & SA_SIGINFO) && prev.sa_handler != SIG_DFL && prev.sa_handler != SIG_IGN)
-        prev.sa_handler(sig);
-    signal(sig, SIG_DFL);
-    raise(sig);
-}
-
-void catch_signals() {
-    struct sigaction sa {};
-    sa.sa_handler = on_signal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH})
-        sigaction(sig, &sa, nullptr);
-
-    struct sigaction crash {};
-    crash.sa_sigaction = on_crash;
-    sigemptyset(&crash.sa_mask);
-    crash.sa_flags = SA_SIGINFO | SA_NODEFER | SA_RESETHAND;
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-        sigaction(sig, &crash, &crash_previous[sig]);
-
-    // The other signals that end a process on the spot (SIGPIPE when the
-    // closing text goes to a pipe nobody reads, kill -QUIT, ...) take their
-    // course too, once the terminal is back. Whatever someone else already
-    // catches or ignores is left to them.
-    for (int sig : {SIGQUIT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM}) {
-        struct sigaction now {};
-        if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_DFL)
-            sigaction(sig, &crash, &crash_previous[sig]);
-    }
-}
-
-// Stopped from outside (the shell's Ctrl-Z does not reach a raw terminal,
-// but kill -TSTP does): the shell's terminal back while stopped.
-void stop_self() {
-    screen_suspend();
-    signal(SIGTSTP, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(SIGTSTP);
-    // Continued.
-    struct sigaction sa {};
-    sa.sa_handler = on_signal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGTSTP, &sa, nullptr);
-    sig_cont = 1;
-}
-
-void handle_signals() {
-    if (!any_signal) return;
-    any_signal = 0;
-    char buf[64];
-    while (read(wake_pipe[0], buf, sizeof buf) > 0) {
-    }
-    if (sig_stop) {
-        sig_stop = 0;
-        stop_self();
-    }
-    if (sig_cont) {
-        // The shell may have changed the modes while the process was stopped.
-        sig_cont = 0;
-        sig_winch = 0;
-        screen_resume();
-    }
-    if (sig_winch) {
-        sig_winch = 0;
-        screen_resize();
-    }
-    if (sig_end && !break_sent) {
-        break_sent = break_new = true;
-        pc_break(128 + sig_end);
-        record_break(128 + sig_end);
-    }
 }
 
 // ---- keys ---------------------------------------------------------------------
@@ -462,8 +307,7 @@ void start() {
     tty_out = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (tty_out < 0) fail("no terminal to run on (/dev/tty)", std::strerror(errno));
     have_shell_modes = tcgetattr(tty_out, &shell_modes) == 0;
-    if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) fail("cannot start", std::strerror(errno));
-    catch_signals();
+    if (!signals_start()) fail("cannot start", std::strerror(errno));
     // Output to the terminal would land in the middle of the screen and go
     // with it: it is held until the screen is down.
     bool hold = isatty(1);

@@ -1,0 +1,52 @@
+// Putting the terminal back as the shell had it: at the end, at exit, and
+// from a signal handler when the program crashes.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/terminal/host.h"
+#include "host/terminal/output.h"
+#include "host/terminal/screen.h"
+
+namespace terminal_host {
+
+bool restore() {
+    if (!running) return true;
+    running = false;
+    output_flush();
+    screen_close();
+    output_release();
+    int e = output_error();
+    if (e == 0) return true;
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program_invocation_short_name, std::strerror(e));
+    std::fflush(stderr);
+    return output_error_seen_by_program();
+}
+
+// Only an exit of its own can change the status now; the program's other
+// streams (a record file it did not close) are flushed as exit would.
+void restore_at_exit() {
+    if (restore()) return;
+    std::fflush(nullptr);
+    _exit(255);
+}
+
+void emergency_restore() {
+    if (!running) return;
+    running = false;
+    size_t len;
+    const char *reset = screen_reset_bytes(len);
+    if (tty_out >= 0) {
+        ssize_t w = write(tty_out, reset, len);
+        (void)w;
+        if (have_shell_modes) tcsetattr(tty_out, TCSANOW, &shell_modes);
+        w = write(tty_out, "\r\n", 2);
+        (void)w;
+    }
+    output_release();
+}
+
+}  // namespace terminal_host
