@@ -2,6 +2,7 @@
 #include "host/recording.h"
 
 #include <qox1/pc.h>
+#include <qox1/services.h>
 
 namespace {
 
@@ -17,7 +18,7 @@ uint32_t crc32(uint32_t crc, const uint8_t *p, size_t n) {
 }  // namespace
 
 uint32_t screen_digest(const uint8_t *page, int row, int col, int shape_start, int shape_end) {
-    uint32_t crc = crc32(0xFFFFFFFFu, page, 4000);
+    uint32_t crc = crc32(0xFFFFFFFFu, page, screen_bytes);
     const uint8_t cursor[4] = {uint8_t(row), uint8_t(col), uint8_t(shape_start), uint8_t(shape_end)};
     return ~crc32(crc, cursor, sizeof cursor);
 }

@@ -1,6 +1,8 @@
 // A screen as ANSI text: the terminal host's own colours and attributes.
 #include <qox1/screenshot.h>
 
+#include <qox1/services.h>
+
 #include "host/cell_style.h"
 #include "host/cp437.h"
 
@@ -22,10 +24,10 @@ std::string sgr(const cell_style &s) {
 
 std::string screen_ansi(const screen_image &s) {
     std::string out;
-    for (int r = 0; r < 25; ++r) {
+    for (int r = 0; r < screen_rows; ++r) {
         std::string last;
-        for (int c = 0; c < 80; ++c) {
-            const uint8_t *cell = s.cells + (r * 80 + c) * 2;
+        for (int c = 0; c < screen_cols; ++c) {
+            const uint8_t *cell = s.cells + (r * screen_cols + c) * 2;
             std::string code = sgr(style_of(cell[1], s.mode, 16));
             if (code != last) out += code, last = code;
             cp437_put_utf8(out, cell[0]);

@@ -8,6 +8,7 @@
 
 #include <qox1/golden.h>
 #include <qox1/pc.h>
+#include <qox1/services.h>
 
 #include "host/cp437.h"
 
@@ -32,8 +33,8 @@ long take_utf8(const std::string &s, size_t &i) {
 
 std::string row_text(const screen_image &s, int r) {
     std::string out;
-    for (int c = 0; c < 80; ++c) {
-        cp437_put_utf8(out, s.cells[(r * 80 + c) * 2]);
+    for (int c = 0; c < screen_cols; ++c) {
+        cp437_put_utf8(out, s.cells[(r * screen_cols + c) * 2]);
     }
     return out;
 }
@@ -121,7 +122,7 @@ bool run_line(reader &rd, int want_row, bool with_value, bool cover_all, F put) 
     if (j == i) return rd.fail("expected a row number at the start of \"" + s + "\"");
     if (want_row > 0 && row != want_row)
         return rd.fail("expected row " + std::to_string(want_row) + ", found " + std::to_string(row));
-    if (want_row == 0 && (row < 1 || row > 25))
+    if (want_row == 0 && (row < 1 || row > screen_rows))
         return rd.fail("row " + std::to_string(row) + " is not on the screen (1-25)");
     int next = 1;
     i = j;
@@ -140,7 +141,7 @@ bool run_line(reader &rd, int want_row, bool with_value, bool cover_all, F put) 
                 to = to * 10 + (s[k++] - '0');
             if (k == m) return rd.fail("expected a column after '-' at character " + std::to_string(m));
         }
-        if (from < next || to < from || to > 80)
+        if (from < next || to < from || to > screen_cols)
             return rd.fail("columns " + range(from, to) +
                            (cover_all ? " do not follow on from column " + std::to_string(next)
                                       : " are out of order or off the row"));
@@ -159,7 +160,8 @@ bool run_line(reader &rd, int want_row, bool with_value, bool cover_all, F put) 
         next = to + 1;
         i = k;
     }
-    if (cover_all && next != 81) return rd.fail("columns " + std::to_string(next) + "-80 have no attribute");
+    if (cover_all && next != screen_cols + 1)
+        return rd.fail("columns " + std::to_string(next) + "-80 have no attribute");
     if (!cover_all && next == 1) return rd.fail("expected columns after the row number");
     return true;
 }
@@ -181,16 +183,16 @@ std::string screen_format(const screen_image &s) {
     out += "\ncursor " + std::to_string(s.cursor_row + 1) + " " + std::to_string(s.cursor_col + 1);
     out += "\nshape " + std::to_string(s.shape_start) + " " + std::to_string(s.shape_end);
     out += "\ntext\n";
-    for (int r = 0; r < 25; ++r)
+    for (int r = 0; r < screen_rows; ++r)
         out += "|", out += row_text(s, r), out += "|\n";
     out += "attributes\n";
     char num[8];
-    for (int r = 0; r < 25; ++r) {
+    for (int r = 0; r < screen_rows; ++r) {
         std::snprintf(num, sizeof num, "%2d", r + 1);
         out += num;
-        for (int c = 0; c < 80;) {
-            int a = s.cells[(r * 80 + c) * 2 + 1], e = c;
-            while (e + 1 < 80 && s.cells[(r * 80 + e + 1) * 2 + 1] == a)
+        for (int c = 0; c < screen_cols;) {
+            int a = s.cells[(r * screen_cols + c) * 2 + 1], e = c;
+            while (e + 1 < screen_cols && s.cells[(r * screen_cols + e + 1) * 2 + 1] == a)
                 ++e;
             out += " ", out += range(c + 1, e + 1), out += " ", out += hex2(a);
             c = e + 1;
@@ -198,12 +200,12 @@ std::string screen_format(const screen_image &s) {
         out += '\n';
     }
     out += "nul\n";
-    for (int r = 0; r < 25; ++r) {
+    for (int r = 0; r < screen_rows; ++r) {
         std::string runs;
-        for (int c = 0; c < 80; ++c) {
-            if (s.cells[(r * 80 + c) * 2] != 0) continue;
+        for (int c = 0; c < screen_cols; ++c) {
+            if (s.cells[(r * screen_cols + c) * 2] != 0) continue;
             int e = c;
-            while (e + 1 < 80 && s.cells[(r * 80 + e + 1) * 2] == 0)
+            while (e + 1 < screen_cols && s.cells[(r * screen_cols + e + 1) * 2] == 0)
                 ++e;
             runs += " ", runs += range(c + 1, e + 1);
             c = e;
@@ -241,12 +243,12 @@ bool screen_parse(const std::string &text, screen_image &out, std::string &error
     s.shape_start = v[0], s.shape_end = v[1];
 
     if (!rd.expect("text")) return false;
-    for (int r = 0; r < 25; ++r) {
+    for (int r = 0; r < screen_rows; ++r) {
         if (!rd.need(("text row " + std::to_string(r + 1)).c_str())) return false;
         const std::string &l = rd.in.line;
         if (l.empty() || l[0] != '|') return rd.fail("text row " + std::to_string(r + 1) + " does not begin with '|'");
         size_t i = 1;
-        for (int c = 0; c < 80; ++c) {
+        for (int c = 0; c < screen_cols; ++c) {
             if (i >= l.size())
                 return rd.fail("text row " + std::to_string(r + 1) + " has " + std::to_string(c) +
                                " characters, not 80 (truncated?)");
@@ -261,7 +263,7 @@ bool screen_parse(const std::string &text, screen_image &out, std::string &error
             if (code < 0)
                 return rd.fail("text row " + std::to_string(r + 1) + ", column " + std::to_string(c + 1) + ": " +
                                code_point(u) + " is not a character of the PC");
-            s.cells[(r * 80 + c) * 2] = uint8_t(code);
+            s.cells[(r * screen_cols + c) * 2] = uint8_t(code);
         }
         if (i + 1 != l.size() || l[i] != '|')
             return rd.fail("text row " + std::to_string(r + 1) +
@@ -269,10 +271,10 @@ bool screen_parse(const std::string &text, screen_image &out, std::string &error
     }
 
     if (!rd.expect("attributes")) return false;
-    for (int r = 1; r <= 25; ++r) {
+    for (int r = 1; r <= screen_rows; ++r) {
         if (!rd.need(("the attributes of row " + std::to_string(r)).c_str())) return false;
         if (!run_line(rd, r, true, true,
-                      [&](int row, int c, int a) { s.cells[((row - 1) * 80 + c - 1) * 2 + 1] = uint8_t(a); }))
+                      [&](int row, int c, int a) { s.cells[((row - 1) * screen_cols + c - 1) * 2 + 1] = uint8_t(a); }))
             return false;
     }
 
@@ -285,7 +287,7 @@ bool screen_parse(const std::string &text, screen_image &out, std::string &error
         int bad_col = 0, this_row = 0;
         if (!run_line(rd, 0, false, false, [&](int row, int c, int) {
                 this_row = row;
-                uint8_t &ch = s.cells[((row - 1) * 80 + c - 1) * 2];
+                uint8_t &ch = s.cells[((row - 1) * screen_cols + c - 1) * 2];
                 if (ch != ' ' && !bad_cell) bad_cell = true, bad_col = c;
                 ch = 0;
             }))
@@ -333,12 +335,12 @@ std::string screen_diff(const screen_image &want, const screen_image &got) {
     std::string out;
     if (want.mode != got.mode)
         out += "mode: expected " + std::to_string(want.mode) + ", actual " + std::to_string(got.mode) + "\n";
-    for (int r = 0; r < 25; ++r) {
+    for (int r = 0; r < screen_rows; ++r) {
         std::string marks;
         bool text_differs = false;
         std::string hidden;  // code differences that show the same (00h and 20h)
-        for (int c = 0; c < 80; ++c) {
-            uint8_t a = want.cells[(r * 80 + c) * 2], b = got.cells[(r * 80 + c) * 2];
+        for (int c = 0; c < screen_cols; ++c) {
+            uint8_t a = want.cells[(r * screen_cols + c) * 2], b = got.cells[(r * screen_cols + c) * 2];
             bool shown_same = (a == 0 ? 0x20 : a) == (b == 0 ? 0x20 : b);
             marks += a == b ? ' ' : '^';
             if (a != b && !shown_same)
@@ -356,11 +358,12 @@ std::string screen_diff(const screen_image &want, const screen_image &got) {
             out += "row " + std::to_string(r + 1) + " characters:" + hidden + "\n";
         }
         std::string attrs;
-        for (int c = 0; c < 80; ++c) {
-            int a = want.cells[(r * 80 + c) * 2 + 1], b = got.cells[(r * 80 + c) * 2 + 1];
+        for (int c = 0; c < screen_cols; ++c) {
+            int a = want.cells[(r * screen_cols + c) * 2 + 1], b = got.cells[(r * screen_cols + c) * 2 + 1];
             if (a == b) continue;
             int e = c;
-            while (e + 1 < 80 && want.cells[(r * 80 + e + 1) * 2 + 1] == a && got.cells[(r * 80 + e + 1) * 2 + 1] == b)
+            while (e + 1 < screen_cols && want.cells[(r * screen_cols + e + 1) * 2 + 1] == a &&
+                   got.cells[(r * screen_cols + e + 1) * 2 + 1] == b)
                 ++e;
             attrs += std::string(attrs.empty() ? "" : ";") + (e == c ? " column " : " columns ") + range(c + 1, e + 1) +
                      " expected " + hex2(a) + " actual " + hex2(b);

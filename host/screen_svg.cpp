@@ -3,6 +3,8 @@
 // element per run of cells in one colour, so that it can be searched.
 #include <qox1/screenshot.h>
 
+#include <qox1/services.h>
+
 #include <cstdio>
 
 #include "host/cell_style.h"
@@ -133,21 +135,21 @@ std::string end_of(bool blink, const char *tag) {
 }  // namespace
 
 std::string screen_svg(const screen_image &s) {
-    const int W = 80 * cell_w, H = 25 * cell_h;
+    const int W = screen_cols * cell_w, H = screen_rows * cell_h;
     std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(W) + "\" height=\"" + num(H) +
                       "\" viewBox=\"0 0 " + num(W) + " " + num(H) +
                       "\" font-family=\"'DejaVu Sans Mono', 'Liberation Mono', Consolas, Menlo, monospace\" "
                       "font-size=\"15\" xml:space=\"preserve\">\n";
     out += "<rect width=\"" + num(W) + "\" height=\"" + num(H) + "\" fill=\"" + palette[0] + "\"/>\n";
-    auto at = [&](int r, int c) { return s.cells + (r * 80 + c) * 2; };
+    auto at = [&](int r, int c) { return s.cells + (r * screen_cols + c) * 2; };
     auto look_at = [&](int r, int c) { return look_of(at(r, c)[1], s.mode); };
 
     // Backgrounds, a rectangle per run of one colour.
     out += "<g shape-rendering=\"crispEdges\">\n";
-    for (int r = 0; r < 25; ++r)
-        for (int c = 0; c < 80;) {
+    for (int r = 0; r < screen_rows; ++r)
+        for (int c = 0; c < screen_cols;) {
             int bg = look_at(r, c).bg, e = c;
-            while (e + 1 < 80 && look_at(r, e + 1).bg == bg)
+            while (e + 1 < screen_cols && look_at(r, e + 1).bg == bg)
                 ++e;
             if (bg != 0)
                 out += "<rect x=\"" + num(c * cell_w) + "\" y=\"" + num(r * cell_h) + "\" width=\"" +
@@ -156,8 +158,8 @@ std::string screen_svg(const screen_image &s) {
         }
 
     // Line drawing, one path per run of one colour; blocks and underlines.
-    for (int r = 0; r < 25; ++r)
-        for (int c = 0; c < 80; ++c) {
+    for (int r = 0; r < screen_rows; ++r)
+        for (int c = 0; c < screen_cols; ++c) {
             uint8_t ch = at(r, c)[0];
             look l = look_at(r, c);
             if (l.fg < 0) continue;
@@ -173,7 +175,7 @@ std::string screen_svg(const screen_image &s) {
             int e = c;
             for (;; ++e) {
                 d += lines_of(at(r, e)[0], e * cell_w, r * cell_h);
-                if (e + 1 >= 80) break;
+                if (e + 1 >= screen_cols) break;
                 uint8_t next = at(r, e + 1)[0];
                 look nl = look_at(r, e + 1);
                 if (next < 0xB3 || next > 0xDA || nl.fg != l.fg || nl.blink != l.blink || nl.underline) break;
@@ -185,13 +187,13 @@ std::string screen_svg(const screen_image &s) {
     out += "</g>\n";
 
     // Text: runs of cells of one colour, blanks inside a run kept.
-    for (int r = 0; r < 25; ++r)
-        for (int c = 0; c < 80; ++c) {
+    for (int r = 0; r < screen_rows; ++r)
+        for (int c = 0; c < screen_cols; ++c) {
             uint8_t ch = at(r, c)[0];
             look l = look_at(r, c);
             if (blank(ch) || drawn_as_shape(ch) || l.fg < 0) continue;
             int e = c, last = c;
-            while (e + 1 < 80) {
+            while (e + 1 < screen_cols) {
                 uint8_t next = at(r, e + 1)[0];
                 look nl = look_at(r, e + 1);
                 if (drawn_as_shape(next)) break;
@@ -214,7 +216,7 @@ std::string screen_svg(const screen_image &s) {
     // (8 to a cell on the colour adapter, 14 on the monochrome one).
     int lines = s.mode == 7 ? 14 : 8, start = s.shape_start & 0x1F, end = s.shape_end & 0x1F;
     if (end >= lines) end = lines - 1;
-    if (!(s.shape_start & 0x20) && start <= end && s.cursor_row < 25 && s.cursor_col < 80) {
+    if (!(s.shape_start & 0x20) && start <= end && s.cursor_row < screen_rows && s.cursor_col < screen_cols) {
         look l = look_at(s.cursor_row, s.cursor_col);
         double scale = double(cell_h) / lines;
         out += "<rect class=\"cursor\" x=\"" + num(s.cursor_col * cell_w) + "\" y=\"" +

@@ -28,7 +28,7 @@ struct shown_cell {
     uint8_t ch = 0, attr = 0;
     bool valid = false;
 };
-constinit shown_cell shown[25][80];
+constinit shown_cell shown[screen_rows][screen_cols];
 
 // The terminal's state as the bytes sent so far leave it.
 constinit look pen;
@@ -204,12 +204,12 @@ const char *render_frame(const uint8_t *page, int mode, int top, int rows, int r
         cursor_look = cursor_hidden;
     }
     for (int r = 0; r < rows; ++r) {
-        const uint8_t *src = page + (top + r) * 160;
-        for (int c = 0; c < 80; ++c) {
-            uint8_t ch = src[2 * c], attr = src[2 * c + 1];
+        const uint8_t *src = page + (top + r) * row_bytes;
+        for (int c = 0; c < screen_cols; ++c) {
+            uint8_t ch = src[cell_bytes * c], attr = src[cell_bytes * c + 1];
             shown_cell &s = shown[r][c];
             if (s.valid && s.ch == ch && s.attr == attr) continue;
-            if (rcaps.last_cell_scrolls && r == rcaps.rows - 1 && c == 79) continue;
+            if (rcaps.last_cell_scrolls && r == rcaps.rows - 1 && c == screen_cols - 1) continue;
             move_to(r, c);
             const render_glyph &g = glyph_of(ch, attr);
             set_pen(styles[attr]);
@@ -218,7 +218,7 @@ const char *render_frame(const uint8_t *page, int mode, int top, int rows, int r
             s = {ch, attr, true};
             // At the right margin the terminal's cursor waits to wrap; where
             // it stands then is up to the terminal.
-            if (++at_col == 80) at_known = false;
+            if (++at_col == screen_cols) at_known = false;
         }
     }
     if (look_of != cursor_hidden) {
@@ -226,7 +226,7 @@ const char *render_frame(const uint8_t *page, int mode, int top, int rows, int r
         if (cursor_look == cursor_hidden || cursor_look < 0) put(rcaps.cnorm);
         if (cursor_look != look_of) put(look_of == cursor_block ? rcaps.block : rcaps.underline);
         cursor_look = look_of;
-        if (ready && out_len > 0 && row < rows && col < 80 && shown[row][col].valid)
+        if (ready && out_len > 0 && row < rows && col < screen_cols && shown[row][col].valid)
             set_pen(styles[shown[row][col].attr]);
     }
     len = out_len;

@@ -15,6 +15,7 @@
 #include <initializer_list>
 
 #include <qox1/pc.h>
+#include <qox1/services.h>
 #include "host/cell_style.h"
 #include "host/cp437.h"
 #include "host/terminal/keys.h"
@@ -31,7 +32,7 @@ bool entered = false;  // the program's screen is up (alternate screen, modes)
 termios shell_modes{}, prog_modes{};
 bool have_modes = false;
 
-int term_rows = 25, term_cols = 80;
+int term_rows = screen_rows, term_cols = screen_cols;
 int adapter = 3;
 int drawn_mode = -1;
 int shown_top = 0;       // first PC row shown when the terminal has 24 rows
@@ -168,7 +169,7 @@ void fill_caps() {
             c[0] = 0;
     k.cup_fill = [](int r, int c, char *dst, size_t size) { keep(dst, size, tiparm(cap("cup"), r, c)); };
     const char *hpa = cap("hpa");
-    for (int c = 0; c < 80; ++c)
+    for (int c = 0; c < screen_cols; ++c)
         keep(k.hpa[c], hpa ? tiparm(hpa, c) : nullptr);
     keep(k.cub1, cap("cub1"));
     keep(k.sgr0, cap("sgr0"));
@@ -215,9 +216,9 @@ void read_size() {
         term_rows = ws.ws_row, term_cols = ws.ws_col;
     } else {
         int l = tigetnum("lines"), c = tigetnum("cols");
-        term_rows = l > 0 ? l : 24, term_cols = c > 0 ? c : 80;
+        term_rows = l > 0 ? l : screen_rows - 1, term_cols = c > 0 ? c : screen_cols;
     }
-    too_small = term_rows < 24 || term_cols < 80;
+    too_small = term_rows < screen_rows - 1 || term_cols < screen_cols;
     rcaps.rows = term_rows;
 }
 
@@ -344,14 +345,14 @@ void screen_draw(bool force, bool keyless) {
     int crow, ccol, cs, ce;
     pc_cursor(crow, ccol);
     pc_cursor_shape(cs, ce);
-    int rows = term_rows >= 25 ? 25 : 24;
+    int rows = term_rows >= screen_rows ? screen_rows : screen_rows - 1;
     int top = view_top(shown_top, crow, rows);
     // A forced frame follows a clear of the whole terminal.
     if (top != shown_top || pc_mode() != drawn_mode) render_forget(just_cleared);
     shown_top = top;
     drawn_mode = pc_mode();
 
-    bool visible = !(cs & 0x20) && crow >= top && crow < top + rows && ccol < 80;
+    bool visible = !(cs & 0x20) && crow >= top && crow < top + rows && ccol < screen_cols;
     render_cursor look = !visible ? cursor_hidden : cs == 0 ? cursor_block : cursor_underline;
     size_t len;
     const char *bytes = render_frame(s, drawn_mode, top, rows, crow - top, ccol, look, len, keyless);
