@@ -119,25 +119,11 @@ void make_field(fuzz_input &in, int k) {
     list[k] = &f.def;
 }
 
-bool ends_the_form(int r) {
-    switch (r) {
-    case KEY_ENTER:
-    case KEY_ESC:
-    case KEY_HOME:
-    case KEY_END:
-    case KEY_PGUP:
-    case KEY_PGDN:
-    case KEY_UP:
-    case KEY_DOWN: return true;
-    default: return false;
-    }
-}
-
 void body() {
     for (;;) {
         cur_form = list;
         int r = form_edit(list, hooks);
-        fuzz_check(ends_the_form(r) || (!waits && r == 0), "the form ended by a key that ends nothing");
+        fuzz_check((r != 0 && fuzz_ends_edit(r)) || (!waits && r == 0), "the form ended by a key that ends nothing");
         for (int k = 0; k < count; ++k)
             fuzz_check(fields[k].block.intact(), "bytes outside a field changed");
         if (!waits) return;  // it would end again at once, forever

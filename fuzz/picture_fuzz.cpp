@@ -25,21 +25,6 @@ void ignore() {}
 key_hook f1{KEY_F1, ignore};
 key_hook *const f1_only[] = {&f1, nullptr};
 
-bool ends_pic_edit(int key) {
-    switch (key) {
-    case 0:
-    case KEY_ENTER:
-    case KEY_ESC:
-    case KEY_HOME:
-    case KEY_END:
-    case KEY_PGUP:
-    case KEY_PGDN:
-    case KEY_UP:
-    case KEY_DOWN: return true;
-    default: return false;
-    }
-}
-
 // The picture's characters: the input classes, the usual literals, and any
 // other printable byte (80h-FFh too) as a literal.
 char picture_char(uint8_t b) {
@@ -52,7 +37,7 @@ void check(int key) {
     const unsigned char *d = block.data();
     fuzz_check(block.intact(), "bytes outside the buffer changed");
     fuzz_check(d[n] == 0, "the byte after the picture is not 0");
-    fuzz_check(input_only ? key == KEY_ENTER : ends_pic_edit(key), "ended by a key that ends nothing");
+    fuzz_check(input_only ? key == KEY_ENTER : fuzz_ends_edit(key), "ended by a key that ends nothing");
     // The blanks at the end are dropped, literals among them too.
     size_t text = n;
     if (key != 0)

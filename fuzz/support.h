@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <qox1/keys.h>
+
 // An input consumed front to back; past its end every read gives 0.
 struct fuzz_input {
     const uint8_t *data;
@@ -48,6 +50,23 @@ struct guarded {
 // A freshly powered-on machine (mode 3 or 7), the library's state as a
 // program starts with it.
 void fuzz_power_on(int mode = 3);
+
+// The keys that end an edit of a field: Enter, Esc and the moves out of it
+// (0 too, where no key was left to read).
+inline bool fuzz_ends_edit(int key) {
+    switch (key) {
+    case 0:
+    case KEY_ENTER:
+    case KEY_ESC:
+    case KEY_HOME:
+    case KEY_END:
+    case KEY_PGUP:
+    case KEY_PGDN:
+    case KEY_UP:
+    case KEY_DOWN: return true;
+    default: return false;
+    }
+}
 
 // True for every key a PC keyboard gives: a character or an extended code.
 inline bool fuzz_is_pc_key(uint16_t k) { return (k >= 1 && k <= 255) || (k >= 0x0F01 && k <= 0x0FA5); }
