@@ -3,8 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <string>
 
 #include <qox1/golden.h>
 #include <qox1/pc.h>
@@ -304,18 +303,22 @@ bool screen_parse(const std::string &text, screen_image &out, std::string &error
 }
 
 bool screen_load(const char *path, screen_image &out, std::string &error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::FILE *f = std::fopen(path, "rb");
+    if (!f) {
         error = std::string(path) + ": cannot be read (" + std::strerror(errno) + ")";
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
+    std::string text;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+        text.append(chunk, n);
+    bool bad = std::ferror(f) != 0;
+    std::fclose(f);
+    if (bad) {
         error = std::string(path) + ": read error";
         return false;
     }
-    return screen_parse(text.str(), out, error, path);
+    return screen_parse(text, out, error, path);
 }
 
 bool screen_save(const char *path, const screen_image &s, std::string &error) {

@@ -2,6 +2,8 @@
 // and what a display reads of it.
 #include "pc/machine.h"
 
+#include <cstring>
+
 using namespace machine;
 
 namespace {
@@ -25,19 +27,20 @@ void scroll(bool up, int n, uint8_t attr, int r1, int c1, int r2, int c2) {
     if (r1 > r2 || c1 > c2) return;
     int height = r2 - r1 + 1;
     if (n <= 0 || n > height) n = height;
-    uint16_t seg = video_seg(), base = page_offset(bda.page);
-    auto at = [&](int r, int c) { return uint16_t(base + r * row_bytes + c * cell_bytes); };
+    uint8_t *page = &video[uint32_t(video_seg()) * 16 - vid_base + page_offset(bda.page)];
+    size_t width = size_t(c2 - c1 + 1) * cell_bytes;
     for (int i = 0; i < height; ++i) {
         int r = up ? r1 + i : r2 - i;
         int src = up ? r + n : r - n;
-        for (int c = c1; c <= c2; ++c) {
-            bool keep = up ? src <= r2 : src >= r1;
-            uint8_t ch = keep ? vid_peek(seg, at(src, c)) : ' ';
-            uint8_t a = keep ? vid_peek(seg, uint16_t(at(src, c) + 1)) : attr;
-            vid_poke(seg, at(r, c), ch);
-            vid_poke(seg, uint16_t(at(r, c) + 1), a);
+        uint8_t *dst = page + r * row_bytes + c1 * cell_bytes;
+        if (up ? src <= r2 : src >= r1) {
+            std::memcpy(dst, page + src * row_bytes + c1 * cell_bytes, width);
+        } else {
+            for (size_t k = 0; k < width; k += cell_bytes)
+                dst[k] = ' ', dst[k + 1] = attr;
         }
     }
+    ++screen_writes;
 }
 
 void teletype(uint8_t c) {
@@ -81,11 +84,10 @@ void set_mode(uint8_t mode) {
     bda.cursor.fill(0);
     bda.shape_start = bda.mode == mode_mono ? 12 : 6;
     bda.shape_end = bda.mode == mode_mono ? 13 : 7;
-    uint16_t seg = video_seg();
-    for (uint32_t off = 0; off < 0x8000; off += 2) {
-        vid_poke(seg, uint16_t(off), ' ');
-        vid_poke(seg, uint16_t(off + 1), 7);
-    }
+    // All eight pages (one in mono) blank, grey on black.
+    uint8_t *pages = &video[uint32_t(video_seg()) * 16 - vid_base];
+    for (uint32_t off = 0; off < 0x8000; off += cell_bytes)
+        pages[off] = ' ', pages[off + 1] = 7;
 }
 
 void bios_video(regs &r) {
