@@ -1,5 +1,7 @@
 // The demonstration's main program: the main menu, and the way out.
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "app/app.h"
 
@@ -15,7 +17,7 @@ const menu_item exit_item = {.row = 12, .col = 10, .text = "Exit to DOS.........
 const menu_item *const main_menu[] = {&character_item, &numeric_item, &exit_item, nullptr};
 // clang-format on
 
-const char *const closing_lines[] = {
+constexpr const char *closing_lines[] = {
     "Thank you, for giving the QOX1 demo a test-drive!\n",
     "The source code to this demo was supplied to give you the",
     "opportunity to see the QOX1 library in use.\n",
@@ -32,6 +34,13 @@ const char *const closing_lines[] = {
     "The demonstration comes as it is, without a warranty of any kind:",
     "QOX Software is not liable for any loss arising from its use.",
 };
+// The closing text as one piece, each line ended as puts would end it.
+constexpr size_t closing_size = [] {
+    size_t n = 1;
+    for (const char *line : closing_lines)
+        n += std::char_traits<char>::length(line) + 1;
+    return n;
+}();
 
 isr prev_break_vector = nullptr;
 
@@ -56,11 +65,18 @@ void break_handler(regs &r) {
 
 int closing_screen() {
     scr_goto(2, 1);
-    int result = 0;
-    for (const char *line : closing_lines)
-        result = std::puts(line);
-    // The last line counts as written only once it has left the buffer.
-    if (result < 0 || std::fflush(stdout) != 0) return -1;
+    // Put together first, so that it goes out in one write.
+    char text[closing_size];
+    size_t n = 0;
+    for (const char *line : closing_lines) {
+        size_t len = std::strlen(line);
+        std::memcpy(text + n, line, len);
+        text[n + len] = '\n';
+        n += len + 1;
+    }
+    text[n] = 0;
+    // The text counts as written only once it has left the buffer.
+    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) return -1;
     return 0;
 }
 

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +38,19 @@ std::string drain(int fd) {
     char buf[256];
     for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
         got.append(buf, size_t(n));
+    return got;
+}
+
+// A terminal's output arrives at its master side a moment later.
+std::string drain_terminal(int master) {
+    std::string got;
+    char buf[256];
+    pollfd p{master, POLLIN, 0};
+    while (poll(&p, 1, 100) > 0) {
+        ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, size_t(n));
+    }
     return got;
 }
 
@@ -100,6 +115,55 @@ TEST(terminal_output_test, a_missing_folder_still_holds) {
     close(p[1]);
     EXPECT_NE(got, output_hold::none);
     EXPECT_EQ(after, "text\n");
+}
+
+// At the end the start of what was held goes out with the screen's last
+// bytes, in the same write, when standard output is that very terminal;
+// the release then writes only the rest.
+TEST(terminal_output_test, a_peek_shares_the_last_write) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    int tty = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(tty, 0);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    int p[2];
+    ASSERT_EQ(pipe2(p, O_NONBLOCK), 0);
+    const std::string text = "held, then written out";
+    const struct {
+        output_hold way;
+        size_t room;     // what the peek may take
+        size_t written;  // what of that went out with the screen
+    } cases[] = {
+        {output_hold::memory_file, 64, text.size()},
+        {output_hold::memory_file, 8, 8},
+        {output_hold::memory_file, 8, 3},
+        {output_hold::memory_file, 64, 0},
+        {output_hold::buffer, 64, text.size()},
+        {output_hold::buffer, 8, 3},
+    };
+    for (const auto &c : cases) {
+        size_t peeked, on_a_pipe;
+        std::string took, after;
+        {
+            stdout_to redirect(tty);
+            output_start(true, nullptr, c.way);
+            std::fputs(text.c_str(), stdout);
+            output_flush();
+            on_a_pipe = output_peek(p[1], nullptr, 0);
+            char buf[64];
+            peeked = output_peek(tty, buf, c.room);
+            took.assign(buf, peeked);
+            output_release(c.written);
+            after = drain_terminal(master);
+        }
+        EXPECT_EQ(on_a_pipe, 0u) << int(c.way);
+        EXPECT_EQ(took, text.substr(0, std::min(c.room, text.size()))) << int(c.way) << " " << c.room;
+        EXPECT_EQ(after, text.substr(c.written)) << int(c.way) << " " << c.room << " " << c.written;
+        EXPECT_EQ(output_error(), 0);
+    }
+    close(p[0]), close(p[1]), close(tty), close(master);
 }
 
 // A full device: the cause is kept, and whether the program saw it (its own

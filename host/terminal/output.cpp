@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,9 @@ int real_stdout = -1;  // where fd 1 pointed before
 int first_error = 0;
 bool program_saw_error = false;
 bool host_flushing = false;  // the stream's writes are the host's, not the program's
+bool priming = false;        // the stream's one write is to be dropped
+size_t peeked = 0;           // what output_peek took ...
+bool peeked_all = false;     // ... and whether that was everything
 
 // The last way, for when no descriptor can be had.
 char buffer[1 << 20];
@@ -46,6 +50,7 @@ bool write_all(int fd, const char *p, size_t n, bool by_program) {
 }
 
 ssize_t stream_write(void *, const char *p, size_t n) {
+    if (priming) return ssize_t(n);
     if (holding == output_hold::buffer) {
         if (n > sizeof buffer - buffer_len) {
             note_error(ENOBUFS, !host_flushing);
@@ -69,6 +74,15 @@ bool watch_stdout(bool line_buffered) {
         if (!watched) return false;
         std::fflush(stdout);
         stdout = watched;
+        setvbuf(watched, nullptr, line_buffered ? _IOLBF : _IOFBF, BUFSIZ);
+        // A stream's first output, before its buffer is in use, goes out a
+        // line per write; one byte through it, dropped, puts the buffer in
+        // use, so that a block of lines written at once goes out at once.
+        priming = true;
+        std::fputc(0, watched);
+        std::fflush(watched);
+        priming = false;
+        return true;
     }
     setvbuf(watched, nullptr, line_buffered ? _IOLBF : _IOFBF, BUFSIZ);
     return true;
@@ -112,6 +126,15 @@ bool hold_in_file(output_hold first, const char *dir) {
     return false;
 }
 
+// Two descriptors on the same terminal: both the process's controlling
+// terminal (/dev/tty is a device of its own), or the same device.
+bool same_terminal(int a, int b) {
+    if (tcgetpgrp(a) != -1 && tcgetpgrp(b) != -1) return true;
+    struct stat x, y;
+    return fstat(a, &x) == 0 && fstat(b, &y) == 0 && S_ISCHR(x.st_mode) && S_ISCHR(y.st_mode) &&
+           x.st_rdev == y.st_rdev;
+}
+
 }  // namespace
 
 output_hold output_start(bool hold, const char *dir, output_hold first) {
@@ -137,23 +160,44 @@ void output_flush() {
     host_flushing = false;
 }
 
-void output_release() {
+size_t output_peek(int tty, char *buf, size_t size) {
+    int to = holding == output_hold::buffer ? 1 : real_stdout;
+    if (holding == output_hold::none || !same_terminal(to, tty)) return 0;
+    if (holding == output_hold::buffer) {
+        size_t n = buffer_len < size ? buffer_len : size;
+        std::memcpy(buf, buffer, n);
+        return n;
+    }
+    ssize_t n;
+    while ((n = pread(held_fd, buf, size, 0)) < 0 && errno == EINTR) {
+    }
+    peeked = n > 0 ? size_t(n) : 0;
+    peeked_all = n >= 0 && peeked < size;
+    return peeked;
+}
+
+void output_release(size_t written) {
     output_hold was = holding;
     holding = output_hold::none;
     if (was == output_hold::buffer) {
-        write_all(1, buffer, buffer_len, false);
+        if (written < buffer_len) write_all(1, buffer + written, buffer_len - written, false);
         buffer_len = 0;
         return;
     }
     if (was == output_hold::none) return;
     char chunk[4096];
-    off_t at = 0;
-    for (;;) {
+    off_t at = off_t(written);
+    // Nothing to read when the peek took everything and all of it went out.
+    bool done = peeked_all && written == peeked;
+    peeked = 0, peeked_all = false;
+    while (!done) {
         ssize_t n = pread(held_fd, chunk, sizeof chunk, at);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) note_error(errno, false);
         if (n <= 0 || !write_all(real_stdout, chunk, size_t(n), false)) break;
         at += n;
+        // A file reads short only at its end.
+        if (size_t(n) < sizeof chunk) break;
     }
     dup2(real_stdout, 1);
     close(real_stdout);

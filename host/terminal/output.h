@@ -5,6 +5,8 @@
 // can say why the output did not go out.
 #pragma once
 
+#include <cstddef>
+
 // Where what the program writes is held, the first that can be had: a
 // file in memory, an unnamed file in the given folder or /tmp, a file
 // there removed at once, or (needing no descriptor at all) a buffer in
@@ -20,10 +22,16 @@ output_hold output_start(bool hold, const char *dir, output_hold first = output_
 // program saw.
 void output_flush();
 
-// Writes out what was held, oldest first, and puts standard output back.
-// System calls only, so a signal handler may use it; whatever is still in
-// the stdout stream's buffer is not part of it (flush that first).
-void output_release();
+// The start of what was held (up to `size` bytes into `buf`) when it goes
+// out to the terminal `tty` itself, so that it can share a write with the
+// screen's last bytes; 0 otherwise.
+size_t output_peek(int tty, char *buf, size_t size);
+
+// Writes out what was held, oldest first, from byte `written` on (what went
+// out already, after output_peek), and puts standard output back. System
+// calls only, so a signal handler may use it; whatever is still in the
+// stdout stream's buffer is not part of it (flush that first).
+void output_release(size_t written = 0);
 
 // The error of the first write to standard output that failed, by the
 // program or in writing out what was held; 0 when everything went out.

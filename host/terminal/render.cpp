@@ -154,6 +154,7 @@ void move_to(int r, int c) {
     size_t cost = std::strlen(cup);
     const char *best = cup;
     if (at_known && at_row == r) {
+        if (!rcaps.hpa[c][0] && rcaps.hpa_fill) rcaps.hpa_fill(c, rcaps.hpa[c], sizeof rcaps.hpa[c]);
         size_t h = std::strlen(rcaps.hpa[c]);
         if (h && h < cost) best = rcaps.hpa[c], cost = h;
         size_t b = std::strlen(rcaps.cub1);

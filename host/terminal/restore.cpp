@@ -17,8 +17,11 @@ bool restore() {
     if (!running) return true;
     running = false;
     output_flush();
-    screen_close();
-    output_release();
+    // The closing text, as far as it fits here, in the same write as the
+    // terminal's last bytes.
+    char text[4096];
+    size_t len = output_peek(tty_out, text, sizeof text);
+    output_release(screen_close(text, len));
     int e = output_error();
     if (e == 0) return true;
     std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program_invocation_short_name, std::strerror(e));

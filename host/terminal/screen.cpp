@@ -2,6 +2,7 @@
 // terminfo, its modes, and each frame from the renderer in one write.
 #include "host/terminal/screen.h"
 
+#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <sys/uio.h>
 #include <termios.h>
@@ -99,7 +100,9 @@ void put_ahead(const char *s) {
     ahead_len += n;
 }
 
-void send(const char *frame, size_t len) {
+// What is ahead, then `frame`, in one write where the terminal takes it all;
+// returns how much of `frame` went out.
+size_t send(const char *frame, size_t len) {
     iovec v[2] = {{ahead, ahead_len}, {const_cast<char *>(frame), len}};
     iovec *p = v;
     int n = 2;
@@ -116,6 +119,7 @@ void send(const char *frame, size_t len) {
         if (n > 0) p->iov_base = static_cast<char *>(p->iov_base) + done, p->iov_len -= done;
     }
     ahead_len = 0;
+    return n == 0 ? len : p == &v[1] ? len - p->iov_len : 0;
 }
 
 // A capability, expanded, into fixed storage ("" when missing or too long).
@@ -129,28 +133,35 @@ void keep(char (&dst)[N], const char *s) {
     keep(dst, N, s);
 }
 
-// Whether the locale can show a character in one cell.
-bool can_show(char32_t u) {
-    if (u >= 0x20 && u < 0x7F) return true;
+// A character's bytes in the locale, if it shows there in one cell; else 0.
+// UTF-8 is encoded here: asking the C library for 256 characters costs
+// more than drawing the first screen.
+size_t encode(char32_t u, bool utf8, char (&out)[5]) {
+    if (u >= 0x20 && u < 0x7F) return out[0] = char(u), 1;
+    if (wcwidth(wchar_t(u)) != 1) return 0;
+    if (utf8 && u < 0x800) return out[0] = char(0xC0 | u >> 6), out[1] = char(0x80 | (u & 0x3F)), 2;
+    if (utf8 && u < 0x10000 && (u < 0xD800 || u > 0xDFFF))
+        return out[0] = char(0xE0 | u >> 12), out[1] = char(0x80 | (u >> 6 & 0x3F)), out[2] = char(0x80 | (u & 0x3F)),
+               3;
     char buf[MB_LEN_MAX];
     std::mbstate_t st{};
-    return std::wcrtomb(buf, wchar_t(u), &st) != size_t(-1) && wcwidth(wchar_t(u)) == 1;
+    size_t n = std::wcrtomb(buf, wchar_t(u), &st);
+    if (n == size_t(-1) || n > 4) return 0;
+    std::memcpy(out, buf, n);
+    return n;
 }
 
 void make_glyphs() {
     // The line-drawing set's letters as this terminal has them.
     const char *acsc = cap("acsc");
     bool line_drawing = acsc && cap("smacs") && cap("rmacs");
+    bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     for (int c = 0; c < 256; ++c) {
         char32_t u = c == 0 ? U' ' : cp437_unicode[c];
         render_glyph &g = rglyphs[c];
         g = {};
-        std::mbstate_t st{};
-        if (can_show(u)) {
-            size_t n = std::wcrtomb(g.bytes, wchar_t(u), &st);
-            g.len = uint8_t(n == size_t(-1) || n > 4 ? 0 : n);
-            if (g.len) continue;
-        }
+        g.len = uint8_t(encode(u, utf8, g.bytes));
+        if (g.len) continue;
         char l = cp437_acs_letter(uint8_t(c));
         if (l && line_drawing)
             for (const char *p = acsc; p[0] && p[1]; p += 2)
@@ -168,9 +179,10 @@ void fill_caps() {
         for (auto &c : row)
             c[0] = 0;
     k.cup_fill = [](int r, int c, char *dst, size_t size) { keep(dst, size, tiparm(cap("cup"), r, c)); };
-    const char *hpa = cap("hpa");
-    for (int c = 0; c < screen_cols; ++c)
-        keep(k.hpa[c], hpa ? tiparm(hpa, c) : nullptr);
+    for (auto &c : k.hpa)
+        c[0] = 0;
+    k.hpa_fill = nullptr;
+    if (cap("hpa")) k.hpa_fill = [](int c, char *dst, size_t size) { keep(dst, size, tiparm(cap("hpa"), c)); };
     keep(k.cub1, cap("cub1"));
     keep(k.sgr0, cap("sgr0"));
     keep(k.bold, cap("bold"));
@@ -388,8 +400,8 @@ void screen_resume() {
     screen_resize();
 }
 
-void screen_close() {
-    if (!opened) return;
+size_t screen_close(const char *then, size_t len) {
+    if (!opened) return 0;
     // On the page as the program sees it, whatever part of it was in view:
     // the screen is cleared for the closing text.
     int row, col;
@@ -406,9 +418,13 @@ void screen_close() {
     put_ahead(cap("sgr0"));
     put_ahead(cap("clear"));
     if (const char *cup = cap("cup")) put_ahead(tiparm(cup, row, col));
-    send(nullptr, 0);
+    // What follows can go in the same write only where the shell's modes
+    // would send it just as the program's do.
+    if (have_modes && (prog_modes.c_oflag != shell_modes.c_oflag || prog_modes.c_cflag != shell_modes.c_cflag)) len = 0;
+    size_t sent = send(then, len);
     if (have_modes) tcsetattr(out_fd, TCSADRAIN, &shell_modes);
     opened = false;
+    return sent;
 }
 
 void screen_bell() {

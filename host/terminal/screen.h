@@ -31,8 +31,10 @@ void screen_suspend();
 void screen_resume();
 
 // At the end: the terminal as the shell had it, the screen cleared and the
-// cursor where the program left it, ready for the closing text.
-void screen_close();
+// cursor where the program left it, ready for the closing text. `then`, the
+// start of that text, goes out in the same write where the terminal's modes
+// allow; returns how much of it went out.
+size_t screen_close(const char *then = nullptr, size_t len = 0);
 
 void screen_bell();
 
