@@ -10,6 +10,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -46,7 +47,11 @@ std::string last_out;
 // the first and last byte since `since`.
 size_t drain(int quiet_ms, clock_type::time_point since, double *first = nullptr, double *last = nullptr,
              double max_ms = 1e9) {
-    size_t n = 0;
+    // The model reads it all afterwards, so that its own work never delays
+    // the reading of what follows, nor the times taken.
+    static std::string got;
+    got.clear();
+    got.reserve(1 << 20);
     static char buf[65536];
     for (;;) {
         double left = max_ms - ms_since(since);
@@ -56,14 +61,14 @@ size_t drain(int quiet_ms, clock_type::time_point since, double *first = nullptr
         ssize_t r = read(master, buf, sizeof buf);
         if (r <= 0) break;
         double t = ms_since(since);
-        if (n == 0 && first) *first = t;
+        if (got.empty() && first) *first = t;
         if (last) *last = t;
-        term.feed(buf, size_t(r));
-        if (dump) last_out.append(buf, size_t(r));
-        n += size_t(r);
+        got.append(buf, size_t(r));
     }
-    total_out += n;
-    return n;
+    term.feed(got.data(), got.size());
+    if (dump) last_out += got;
+    total_out += got.size();
+    return got.size();
 }
 
 // Waits for the program's next clock update and for the quiet after it, so
@@ -270,12 +275,27 @@ int main(int argc, char **argv) {
     after_clock();
     auto e = clock_type::now();
     send(ours ? "e" : "\x1b[21~");
+    // The end is seen the moment it happens: the process's descriptor polled
+    // beside the terminal, what the program writes read as it comes.
     int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        drain(1, clock_type::now(), nullptr, nullptr, 1);
-        if (ms_since(e) > 5000) break;
+    int pidfd = int(syscall(SYS_pidfd_open, child, 0));
+    double exit_ms = 0;
+    for (;;) {
+        pollfd p[2] = {{master, POLLIN, 0}, {pidfd, POLLIN, 0}};
+        int n = poll(p, pidfd >= 0 ? 2 : 1, pidfd >= 0 ? 100 : 1);
+        double t = ms_since(e);
+        if (n > 0 && (p[0].revents & POLLIN)) drain(0, clock_type::now());
+        if ((pidfd < 0 || (n > 0 && (p[1].revents & POLLIN))) && waitpid(child, &status, WNOHANG) == child) {
+            exit_ms = t;
+            break;
+        }
+        if (ms_since(e) > 5000) {
+            exit_ms = ms_since(e);
+            break;
+        }
     }
-    print("exit_ms", ms_since(e));
+    if (pidfd >= 0) close(pidfd);
+    print("exit_ms", exit_ms);
     close(master), close(slave);
 
     // ---- session 2: a field: typing, its keys, F1, echo latency, a paste
