@@ -164,6 +164,50 @@ void finish() {
     close(master), close(slave);
 }
 
+void print(const char *name, double v) { std::printf("%s %.4f\n", name, v); }
+
+// Ends the program at a quiet moment (just after a clock update) and prints
+// the time from the key to the process's end.
+void measure_exit(bool ours) {
+    after_clock();
+    auto e = clock_type::now();
+    send(ours ? "e" : "\x1b[21~");
+    // The end is seen the moment it happens: the process's descriptor polled
+    // beside the terminal, what the program writes read as it comes.
+    int status = 0;
+    int pidfd = int(syscall(SYS_pidfd_open, child, 0));
+    double exit_ms = 0;
+    for (;;) {
+        pollfd p[2] = {{master, POLLIN, 0}, {pidfd, POLLIN, 0}};
+        int n = poll(p, pidfd >= 0 ? 2 : 1, pidfd >= 0 ? 100 : 1);
+        double t = ms_since(e);
+        if (n > 0 && (p[0].revents & POLLIN)) drain(0, clock_type::now());
+        if ((pidfd < 0 || (n > 0 && (p[1].revents & POLLIN))) && waitpid(child, &status, WNOHANG) == child) {
+            exit_ms = t;
+            break;
+        }
+        if (ms_since(e) > 5000) {
+            exit_ms = ms_since(e);
+            break;
+        }
+    }
+    if (pidfd >= 0) close(pidfd);
+    print("exit_ms", exit_ms);
+    close(master), close(slave);
+}
+
+// A start-up on its own: to the end of the first screen, and the CPU by then.
+void measure_startup(const char *path) {
+    auto t0 = clock_type::now();
+    start(path);
+    // The first screen is one burst; its end is the first quiet spell of
+    // 30 ms (a clock's first update may follow soon after).
+    double last = 0;
+    drain(30, t0, nullptr, &last, 5000);
+    print("startup_ms", last);
+    print("startup_cpu_ms", cpu_of(child).cpu_ms);
+}
+
 // Typing a key sequence after the clock, and what its output cost against
 // the least the change needs.
 struct key_step {
@@ -194,8 +238,6 @@ void keystrokes(const std::vector<key_step> &steps) {
     }
 }
 
-void print(const char *name, double v) { std::printf("%s %.4f\n", name, v); }
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -210,15 +252,17 @@ int main(int argc, char **argv) {
     const std::string down = "\x1bOB", up = "\x1bOA", left = "\x1bOD", right = "\x1bOC", f1 = "\x1bOP", ins = "\x1b[2~",
                       bs = "\x7f";
 
+    // ---- start-up and exit alone, a few times: each is over in a
+    // millisecond, so one sample a run would be mostly noise
+    const char *cycles_env = std::getenv("QOX1_BENCH_CYCLES");
+    int cycles = cycles_env ? std::atoi(cycles_env) : 4;
+    for (int i = 0; i < cycles; ++i) {
+        measure_startup(path);
+        measure_exit(ours);
+    }
+
     // ---- session 1: start-up, idle, memory, moves, a held key, exit
-    auto t0 = clock_type::now();
-    start(path);
-    // The first screen is one burst; its end is the first quiet spell of
-    // 30 ms (a clock's first update may follow soon after).
-    double last = 0;
-    drain(30, t0, nullptr, &last, 5000);
-    print("startup_ms", last);
-    print("startup_cpu_ms", cpu_of(child).cpu_ms);
+    measure_startup(path);
 
     dump = std::getenv("QOX1_BENCH_DUMP") != nullptr;
     for (auto s0 = clock_type::now(); ms_since(s0) < 3000;)  // settle
@@ -272,31 +316,7 @@ int main(int argc, char **argv) {
         print("held_cpu_pct", (h1.cpu_ms - h0.cpu_ms) / 10 / hs);
     }
 
-    after_clock();
-    auto e = clock_type::now();
-    send(ours ? "e" : "\x1b[21~");
-    // The end is seen the moment it happens: the process's descriptor polled
-    // beside the terminal, what the program writes read as it comes.
-    int status = 0;
-    int pidfd = int(syscall(SYS_pidfd_open, child, 0));
-    double exit_ms = 0;
-    for (;;) {
-        pollfd p[2] = {{master, POLLIN, 0}, {pidfd, POLLIN, 0}};
-        int n = poll(p, pidfd >= 0 ? 2 : 1, pidfd >= 0 ? 100 : 1);
-        double t = ms_since(e);
-        if (n > 0 && (p[0].revents & POLLIN)) drain(0, clock_type::now());
-        if ((pidfd < 0 || (n > 0 && (p[1].revents & POLLIN))) && waitpid(child, &status, WNOHANG) == child) {
-            exit_ms = t;
-            break;
-        }
-        if (ms_since(e) > 5000) {
-            exit_ms = ms_since(e);
-            break;
-        }
-    }
-    if (pidfd >= 0) close(pidfd);
-    print("exit_ms", exit_ms);
-    close(master), close(slave);
+    measure_exit(ours);
 
     // ---- session 2: a field: typing, its keys, F1, echo latency, a paste
     start(path);
