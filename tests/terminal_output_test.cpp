@@ -117,6 +117,50 @@ TEST(terminal_output_test, a_missing_folder_still_holds) {
     EXPECT_EQ(after, "text\n");
 }
 
+// The stream's bytes wait in memory; writes to descriptor 1 made in between
+// still come out in the order they were made, small or past the memory's
+// size.
+TEST(terminal_output_test, direct_writes_keep_their_place) {
+    const std::string big(3 << 20, 'x');
+    for (output_hold way : {output_hold::memory_file, output_hold::unnamed_file}) {
+        FILE *out = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+        std::string want;
+        {
+            stdout_to redirect(fileno(out));
+            output_start(true, nullptr, way);
+            auto through_stream = [&](const std::string &t) {
+                std::fwrite(t.data(), 1, t.size(), stdout);
+                want += t;
+            };
+            auto direct = [&](const std::string &t) {
+                EXPECT_EQ(write(1, t.data(), t.size()), ssize_t(t.size()));
+                want += t;
+            };
+            direct("zero\n");
+            through_stream("one\n");
+            direct("two\n");
+            through_stream("three\n");
+            direct("four\n");
+            direct("five\n");
+            through_stream(big);
+            direct("six\n");
+            through_stream(std::string(600 << 10, 'y'));
+            through_stream(std::string(600 << 10, 'z'));
+            through_stream("seven");
+            output_flush();
+            output_release();
+        }
+        std::string got;
+        std::rewind(out);
+        got = drain(fileno(out));
+        std::fclose(out);
+        EXPECT_EQ(got.size(), want.size()) << int(way);
+        EXPECT_TRUE(got == want) << int(way) << ": " << got.substr(0, 40);
+        EXPECT_EQ(output_error(), 0);
+    }
+}
+
 // At the end the start of what was held goes out with the screen's last
 // bytes, in the same write, when standard output is that very terminal;
 // the release then writes only the rest.

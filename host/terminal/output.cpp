@@ -24,9 +24,17 @@ bool priming = false;        // the stream's one write is to be dropped
 size_t peeked = 0;           // what output_peek took ...
 bool peeked_all = false;     // ... and whether that was everything
 
-// The last way, for when no descriptor can be had.
+// What went through the stream: all of it in the last way (for when no
+// descriptor can be had); in the others, what has not reached the file yet.
 char buffer[1 << 20];
 size_t buffer_len = 0;
+
+// In the file ways, the stream's bytes wait in the buffer and reach the
+// file only when it fills, or when something wrote to descriptor 1 directly
+// meanwhile (they then go in before that): the program's lines cost no
+// write each, and a closing text that fits goes out from memory. fd 1 and
+// held_fd share one file offset, moved only by writes through either.
+off_t filed = 0;  // the file's length as the host last left it
 
 FILE *watched = nullptr;  // the stdout stream the program writes through
 
@@ -49,11 +57,55 @@ bool write_all(int fd, const char *p, size_t n, bool by_program) {
     return true;
 }
 
+bool at_all(bool out, off_t at, char *p, size_t n, bool by_program) {
+    while (n > 0) {
+        ssize_t w = out ? pwrite(held_fd, p, n, at) : pread(held_fd, p, n, at);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            note_error(w < 0 ? errno : EIO, by_program);
+            return false;
+        }
+        p += w, n -= size_t(w), at += w;
+    }
+    return true;
+}
+
+// The file's length now, past `filed` when something wrote to fd 1.
+off_t file_end() { return lseek(held_fd, 0, SEEK_CUR); }
+
+// The waiting stream bytes into the file in their place: before what was
+// written to fd 1 directly since the host last left the file (moved up to
+// make room, from its end).
+bool settle(bool by_program) {
+    off_t end = file_end();
+    if (end < 0) {
+        note_error(errno, by_program);
+        return false;
+    }
+    if (buffer_len == 0) {
+        filed = end;
+        return true;
+    }
+    char chunk[4096];
+    for (off_t left = end - filed; left > 0;) {
+        size_t n = left < off_t(sizeof chunk) ? size_t(left) : sizeof chunk;
+        off_t at = filed + left - off_t(n);
+        if (!at_all(false, at, chunk, n, by_program) || !at_all(true, at + off_t(buffer_len), chunk, n, by_program))
+            return false;
+        left -= off_t(n);
+    }
+    if (!at_all(true, filed, buffer, buffer_len, by_program)) return false;
+    filed = end + off_t(buffer_len);
+    buffer_len = 0;
+    return lseek(held_fd, filed, SEEK_SET) == filed;
+}
+
 ssize_t stream_write(void *, const char *p, size_t n) {
     if (priming) return ssize_t(n);
+    bool by_program = !host_flushing;
     if (holding == output_hold::buffer) {
         if (n > sizeof buffer - buffer_len) {
-            note_error(ENOBUFS, !host_flushing);
+            note_error(ENOBUFS, by_program);
             errno = ENOBUFS;
             return -1;
         }
@@ -61,7 +113,17 @@ ssize_t stream_write(void *, const char *p, size_t n) {
         buffer_len += n;
         return ssize_t(n);
     }
-    return write_all(1, p, n, !host_flushing) ? ssize_t(n) : -1;
+    if (holding == output_hold::none) return write_all(1, p, n, by_program) ? ssize_t(n) : -1;
+    bool ok = (file_end() == filed && n <= sizeof buffer - buffer_len) || settle(by_program);
+    if (ok && n > sizeof buffer) {
+        ok = write_all(held_fd, p, n, by_program);
+        if (ok) filed += off_t(n);
+    } else if (ok) {
+        std::memcpy(buffer + buffer_len, p, n);
+        buffer_len += n;
+    }
+    if (!ok) errno = first_error ? first_error : EIO;
+    return ok ? ssize_t(n) : -1;
 }
 
 // The stdout stream becomes one whose writes the host sees; it buffers as
@@ -131,8 +193,7 @@ bool hold_in_file(output_hold first, const char *dir) {
 bool same_terminal(int a, int b) {
     if (tcgetpgrp(a) != -1 && tcgetpgrp(b) != -1) return true;
     struct stat x, y;
-    return fstat(a, &x) == 0 && fstat(b, &y) == 0 && S_ISCHR(x.st_mode) && S_ISCHR(y.st_mode) &&
-           x.st_rdev == y.st_rdev;
+    return fstat(a, &x) == 0 && fstat(b, &y) == 0 && S_ISCHR(x.st_mode) && S_ISCHR(y.st_mode) && x.st_rdev == y.st_rdev;
 }
 
 }  // namespace
@@ -141,6 +202,7 @@ output_hold output_start(bool hold, const char *dir, output_hold first) {
     first_error = 0;
     program_saw_error = false;
     buffer_len = 0;
+    filed = 0;
     holding = output_hold::none;
     if (!hold) {
         watch_stdout(isatty(1));
@@ -163,11 +225,13 @@ void output_flush() {
 size_t output_peek(int tty, char *buf, size_t size) {
     int to = holding == output_hold::buffer ? 1 : real_stdout;
     if (holding == output_hold::none || !same_terminal(to, tty)) return 0;
-    if (holding == output_hold::buffer) {
+    // All of it is still in memory when nothing has reached the file.
+    if (holding == output_hold::buffer || (filed == 0 && file_end() == 0)) {
         size_t n = buffer_len < size ? buffer_len : size;
         std::memcpy(buf, buffer, n);
         return n;
     }
+    if (!settle(false)) return 0;
     ssize_t n;
     while ((n = pread(held_fd, buf, size, 0)) < 0 && errno == EINTR) {
     }
@@ -179,17 +243,21 @@ size_t output_peek(int tty, char *buf, size_t size) {
 void output_release(size_t written) {
     output_hold was = holding;
     holding = output_hold::none;
+    if (was == output_hold::none) return;
+    bool in_memory = was == output_hold::buffer || (filed == 0 && file_end() == 0);
+    if (in_memory && written < buffer_len)
+        write_all(was == output_hold::buffer ? 1 : real_stdout, buffer + written, buffer_len - written, false);
     if (was == output_hold::buffer) {
-        if (written < buffer_len) write_all(1, buffer + written, buffer_len - written, false);
         buffer_len = 0;
         return;
     }
-    if (was == output_hold::none) return;
     char chunk[4096];
     off_t at = off_t(written);
-    // Nothing to read when the peek took everything and all of it went out.
-    bool done = peeked_all && written == peeked;
+    // Nothing to read when all of it was in memory, or when the peek took
+    // everything and all of it went out.
+    bool done = in_memory || (peeked_all && written == peeked);
     peeked = 0, peeked_all = false;
+    if (!done) settle(false);
     while (!done) {
         ssize_t n = pread(held_fd, chunk, sizeof chunk, at);
         if (n < 0 && errno == EINTR) continue;
@@ -203,6 +271,8 @@ void output_release(size_t written) {
     close(real_stdout);
     close(held_fd);
     real_stdout = held_fd = -1;
+    buffer_len = 0;
+    filed = 0;
 }
 
 int output_error() { return first_error; }

@@ -283,14 +283,20 @@ void show_notice() {
     just_cleared = false;
 }
 
+// The strings for the way out, looked up at the start: terminfo finds a
+// string by searching for its name each time.
+struct {
+    const char *sgr0, *cnorm, *rmcup, *rmkx, *clear;
+} way_out;
+
 // The terminal back to its own attributes, cursor and screen.
 void leave() {
     if (!entered) return;
     entered = false;
-    put_ahead(cap("sgr0"));
-    put_ahead(cap("cnorm"));
+    put_ahead(way_out.sgr0);
+    put_ahead(way_out.cnorm);
     if (shape_sent) put_ahead(shape_reset);
-    put_ahead(cap("rmcup"));
+    put_ahead(way_out.rmcup);
 }
 
 }  // namespace
@@ -323,6 +329,7 @@ bool screen_open(int in_fd, int fd, const char *&error) {
     adapter = rcaps.colour ? 3 : 7;
     make_glyphs();
 
+    way_out = {cap("sgr0"), cap("cnorm"), cap("rmcup"), cap("rmkx"), cap("clear")};
     shape_reset = cap("Se");
     // terminfo's Se names one fixed shape (xterm's says steady block); where
     // the shape is set with DECSCUSR, its 0 is the shape the user chose.
@@ -413,11 +420,17 @@ size_t screen_close(const char *then, size_t len) {
     // would leave: nothing, with the cursor where it was, for the closing
     // text to start from.
     leave();
-    put_ahead(cap("cnorm"));
-    put_ahead(cap("rmkx"));
-    put_ahead(cap("sgr0"));
-    put_ahead(cap("clear"));
-    if (const char *cup = cap("cup")) put_ahead(tiparm(cup, row, col));
+    put_ahead(way_out.cnorm);
+    put_ahead(way_out.rmkx);
+    put_ahead(way_out.sgr0);
+    put_ahead(way_out.clear);
+    if (row < screen_rows && col < screen_cols) {
+        char *cup = rcaps.cup[row][col];
+        if (!cup[0]) rcaps.cup_fill(row, col, cup, sizeof rcaps.cup[row][col]);
+        put_ahead(cup);
+    } else {
+        put_ahead(tiparm(cap("cup"), row, col));
+    }
     // What follows can go in the same write only where the shell's modes
     // would send it just as the program's do.
     if (have_modes && (prog_modes.c_oflag != shell_modes.c_oflag || prog_modes.c_cflag != shell_modes.c_cflag)) len = 0;
