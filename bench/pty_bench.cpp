@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vt_model.h"
@@ -170,29 +172,39 @@ void print(const char *name, double v) { std::printf("%s %.4f\n", name, v); }
 // the time from the key to the process's end.
 void measure_exit(bool ours) {
     after_clock();
+    // The end is seen the moment it happens, by a thread that only waits on
+    // the process's descriptor; this one reads what the program writes
+    // meanwhile, so that reading it never delays the time taken.
+    int pidfd = int(syscall(SYS_pidfd_open, child, 0));
+    std::atomic<bool> ended{false};
+    clock_type::time_point end_at{};
+    std::thread waiter([&] {
+        if (pidfd >= 0) {
+            pollfd p{pidfd, POLLIN, 0};
+            poll(&p, 1, 5000);
+        } else {  // no pidfds: asked every 50 us, leaving it to waitpid
+            siginfo_t si{};
+            while (waitid(P_PID, id_t(child), &si, WEXITED | WNOHANG | WNOWAIT) == 0 && si.si_pid == 0)
+                usleep(50);
+        }
+        end_at = clock_type::now();
+        ended = true;
+    });
     auto e = clock_type::now();
     send(ours ? "e" : "\x1b[21~");
-    // The end is seen the moment it happens: the process's descriptor polled
-    // beside the terminal, what the program writes read as it comes.
-    int status = 0;
-    int pidfd = int(syscall(SYS_pidfd_open, child, 0));
-    double exit_ms = 0;
-    for (;;) {
-        pollfd p[2] = {{master, POLLIN, 0}, {pidfd, POLLIN, 0}};
-        int n = poll(p, pidfd >= 0 ? 2 : 1, pidfd >= 0 ? 100 : 1);
-        double t = ms_since(e);
-        if (n > 0 && (p[0].revents & POLLIN)) drain(0, clock_type::now());
-        if ((pidfd < 0 || (n > 0 && (p[1].revents & POLLIN))) && waitpid(child, &status, WNOHANG) == child) {
-            exit_ms = t;
-            break;
-        }
-        if (ms_since(e) > 5000) {
-            exit_ms = ms_since(e);
-            break;
+    static char buf[65536];
+    while (!ended) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 1) > 0) {
+            ssize_t r = read(master, buf, sizeof buf);
+            if (r > 0) total_out += size_t(r);
         }
     }
+    waiter.join();
+    int status = 0;
+    waitpid(child, &status, 0);
     if (pidfd >= 0) close(pidfd);
-    print("exit_ms", exit_ms);
+    print("exit_ms", std::chrono::duration<double, std::milli>(end_at - e).count());
     close(master), close(slave);
 }
 
