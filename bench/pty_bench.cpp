@@ -202,7 +202,10 @@ void measure_exit(bool ours) {
     }
     waiter.join();
     int status = 0;
-    waitpid(child, &status, 0);
+    if (waitpid(child, &status, WNOHANG) != child) {  // not ended after 5 s
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
     if (pidfd >= 0) close(pidfd);
     print("exit_ms", std::chrono::duration<double, std::milli>(end_at - e).count());
     close(master), close(slave);

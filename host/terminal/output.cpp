@@ -129,14 +129,17 @@ ssize_t stream_write(void *, const char *p, size_t n) {
 // The stdout stream becomes one whose writes the host sees; it buffers as
 // the C library's own would.
 bool watch_stdout(bool line_buffered) {
-    if (!watched) {
+    bool fresh = !watched;
+    if (fresh) {
         cookie_io_functions_t io{};
         io.write = stream_write;
         watched = fopencookie(nullptr, "w", io);
         if (!watched) return false;
         std::fflush(stdout);
         stdout = watched;
-        setvbuf(watched, nullptr, line_buffered ? _IOLBF : _IOFBF, BUFSIZ);
+    }
+    setvbuf(watched, nullptr, line_buffered ? _IOLBF : _IOFBF, BUFSIZ);
+    if (fresh) {
         // A stream's first output, before its buffer is in use, goes out a
         // line per write; one byte through it, dropped, puts the buffer in
         // use, so that a block of lines written at once goes out at once.
@@ -144,9 +147,7 @@ bool watch_stdout(bool line_buffered) {
         std::fputc(0, watched);
         std::fflush(watched);
         priming = false;
-        return true;
     }
-    setvbuf(watched, nullptr, line_buffered ? _IOLBF : _IOFBF, BUFSIZ);
     return true;
 }
 

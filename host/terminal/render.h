@@ -15,11 +15,12 @@ struct render_caps {
     // Fills in cup[row][col] the first time it is needed: expanding all of
     // them at start-up would cost more than the first screen.
     void (*cup_fill)(int row, int col, char *dst, size_t size) = nullptr;
-    char hpa[screen_cols][8]{};  // the cursor to a column of its row; "" if none or until needed
-    void (*hpa_fill)(int col, char *dst, size_t size) = nullptr;  // as cup_fill, for hpa
-    char cub1[8]{};                                               // the cursor one to the left
-    char setaf[16][24]{};                                         // foreground colour n ("" past the terminal's count)
-    char setab[8][24]{};                                          // background colour n
+    // hpa[col] in the same way, when the terminal has hpa at all.
+    void (*hpa_fill)(int col, char *dst, size_t size) = nullptr;
+    char hpa[screen_cols][8]{};  // the cursor to a column of its row ("" if none)
+    char cub1[8]{};              // the cursor one to the left
+    char setaf[16][24]{};        // foreground colour n ("" past the terminal's count)
+    char setab[8][24]{};         // background colour n
     char sgr0[24]{}, bold[12]{}, blink[12]{}, rev[12]{}, smul[12]{};
     char smacs[12]{}, rmacs[12]{};      // into and out of the line-drawing set
     char civis[16]{}, cnorm[16]{};      // cursor hidden, shown
