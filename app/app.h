@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demonstration program's own routines.
 #pragma once
 

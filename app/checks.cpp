@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Validation of the state code and the birthdate when the field is left.
 #include <cstring>
 

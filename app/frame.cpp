@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen frame of the demonstration and its message row.
 #include "app/app.h"
 

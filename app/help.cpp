@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help panels beside the fields, the "correct ?" pop-ups after them, and
 // the answer to F1.
 #include "app/app.h"

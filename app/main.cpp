@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demonstration's main program: the main menu, and the way out.
 #include <cstdio>
 #include <cstring>

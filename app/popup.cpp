@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pop-up box of the field checks and the "correct ?" questions: a framed
 // box beside the field that waits for one key and then puts back what it
 // covered.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demonstration's record files: a save replaces the file through a
 // temporary beside it, so that a failure keeps the old record; recall reads
 // one image; delete removes the file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One fixed-size record image per file, in the current directory.
 #pragma once
 

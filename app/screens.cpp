@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two demonstration screens: a star system edited through numeric
 // formats, a person edited through picture masks, each saved to a file.
 #include "app/screens.h"

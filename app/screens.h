@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The records of the two demonstration screens, their forms and hooks.
 #pragma once
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The bench's peer: a small data entry screen written with curses' form
  * library, with a clock that shows every second, for comparing costs on the
  * same terminal. F1 shows a help box, F10 ends. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One bench session of a program on an 80 x 25 pseudo-terminal
 // (TERM=xterm-256color, UTF-8): start-up, idle CPU and wake-ups, memory,
 // bytes per keystroke against the least the screen change needs, echo

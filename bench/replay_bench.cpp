@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long a replay of a 1,000-key session takes on the script host: the
 // session is recorded here (keys at the program's waits, as a person types),
 // written to a file and replayed several times.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The terminal host's costs beside a curses form program's, as a report:
 # both run on an 80 x 25 pseudo-terminal in the same run, several times,
 # and the medians are printed with their ratio (ours / the peer's).

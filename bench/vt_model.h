@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A model of an xterm's 80 x 25 screen, enough for what curses and the
 // terminal host send, and the least number of bytes that take one screen to
 // another: the changed cells in reading order, each reached by the cheapest

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` and `cpack` put under the prefix: the libraries, the
 # public headers, the CMake package and the pkg-config files.
 include(CMakePackageConfigHelpers)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frames in the PC's line-drawing characters.
 #include <qox1/box.h>
 

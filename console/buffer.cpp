@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Filling byte buffers, from the top down; NUL bytes are not special.
 #include <qox1/console.h>
 

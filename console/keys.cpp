@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keyboard input through DOS standard input, and the key-hook dispatch.
 #include <qox1/console.h>
 #include <qox1/services.h>

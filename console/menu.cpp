@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The light-bar menu.
 #include <qox1/menu.h>
 #include <qox1/services.h>

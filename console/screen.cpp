@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colour, cursor, character output and clearing, all through the BIOS video
 // service. Colour never travels with a request: video_hook, installed on the
 // video vector by scr_color, writes cur_attr into every request that carries

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screen and window images, copied straight between video memory and a
 // caller's buffer (2 bytes a cell: character, then attribute).
 #include <qox1/window.h>

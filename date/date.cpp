@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Calendar arithmetic on day numbers built from a mean year of 365.25 days
 // and a mean month of 30.57 days. Not a strict count of days across years,
 // but within one year consecutive dates get consecutive numbers, and every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The contact card: its record, its form with an age check, how it is drawn
 // and how it is saved.
 #include "contact.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The contact card both examples share: its record, its form and its file.
 #pragma once
 

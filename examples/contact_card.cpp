@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A contact card on the terminal host. The host starts before main and puts
 // the terminal back after it; main is an ordinary program.
 //

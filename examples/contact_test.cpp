@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The contact card's form on the script host: keys in, the record and the
 // screen out. The same every run: no terminal, no clock, no sleeping.
 #include <cstdio>

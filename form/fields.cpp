@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The current-field globals: the one channel between the form loop, the
 // editors and the application's hooks, which take no arguments.
 #include <qox1/form.h>

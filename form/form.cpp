@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The form loop: draws a field list, then visits its fields one by one with
 // their before and after hooks, moving as the key that ended each edit says.
 #include <qox1/form.h>

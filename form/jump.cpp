@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line jump: a key handler that numbers the fields of the current form,
 // asks for a line number on the bottom row and edits that field out of turn,
 // with its hooks, before putting the screen back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Format fields: a number printed with its printf format, edited as digits
 // under a picture of '9's as wide as the format, then read back, stored with
 // the width of its type and shown through the format again.

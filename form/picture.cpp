@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture-mask editor: a fixed-width character buffer edited in place,
 // position by position, under a mask of input classes and literals. What is
 // on the screen is always drawn from the buffer itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The numbers behind format fields: the type a format names, and a value of
 // that type printed, tested for zero and read back at its fixed width.
 #include "form/value.h"

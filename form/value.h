@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The numbers behind format fields: which type a format names, and how a
 // value of that type is printed, tested for zero and read back. The widths
 // are part of the record layouts, so they are fixed whatever the host's own

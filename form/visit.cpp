@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One visit of a field: the copies loaded from the descriptor, the before
 // hook, then the edit, repeated while the after hook refuses the value.
 #include "form/visit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One visit of a field, shared by the form loop and the line jump: entered
 // from its descriptor, its before hook, then edits until its after hook
 // accepts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The form loop on the script host: a random list of picture and format
 // fields, each over its own buffer fenced by guard bytes, with before and
 // after hooks that skip, reject and scribble on the current-field copies,

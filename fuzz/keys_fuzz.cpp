@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal key decoder on any bytes, arriving in bursts with the escape
 // delay passing between some of them. Every key it gives must be one a PC
 // keyboard gives, it may never give more keys than it was fed bytes, and

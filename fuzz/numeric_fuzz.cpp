@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Numeric-format fields on the script host: a random format (flags, width,
 // precision, length modifier, conversion) over a number fenced by guard
 // bytes, any bits in the number, then random keys, the field entered again

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture editor on the script host: a random picture over a buffer
 // fenced by guard bytes, random contents, then random keys, the editor
 // entered again each time it ends. After each edit the buffer holds only

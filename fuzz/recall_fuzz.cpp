@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recall on both demonstration screens: a record file of 0-1000 random
 // bytes, Recall from the action bar, then random keys through the screen,
 // its menus, help and the line jump. A whole record comes back byte for

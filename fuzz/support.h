@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fuzz targets share: reading an input as choices, PC keys from
 // bytes, a buffer fenced by poisoned guard bytes, a fresh script-host
 // machine, and failing loudly so that the fuzzer keeps the input.

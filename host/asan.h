@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether this file is built with AddressSanitizer: gcc says so with
 // __SANITIZE_ADDRESS__, clang only through __has_feature.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PC attributes as terminal colours and video attributes.
 #include "host/cell_style.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a PC text attribute looks on a terminal.
 #pragma once
 

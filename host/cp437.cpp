@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437 as Unicode, with line-drawing and ASCII stand-ins.
 #include "host/cp437.h"
 

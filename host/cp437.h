@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC's character set (code page 437) as Unicode, and the stand-ins used
 // where the terminal's locale cannot show a character. Both hosts and the
 // screen files share this one table, so a screen reads the same everywhere.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a PC keyboard gives for a key: the (scan code, character) pair.
 #pragma once
 

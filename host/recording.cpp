@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen digest that recordings carry at each wait where keys went in.
 #include "host/recording.h"
 

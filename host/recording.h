@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a recorded session holds, shared by the terminal host that writes
 // recordings and the script host that replays them. docs/recordings.md
 // describes the file.

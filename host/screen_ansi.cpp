@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A screen as ANSI text: the terminal host's own colours and attributes.
 #include <qox1/screenshot.h>
 

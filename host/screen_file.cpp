@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screen files: writing, reading (strictly, naming the line at fault) and
 // comparing whole screens.
 #include <cerrno>

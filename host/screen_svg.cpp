@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A screen as SVG. Line drawing and blocks are drawn as shapes so that
 // they join up whatever font the viewer has; the rest is text, one <text>
 // element per run of cells in one colour, so that it can be searched.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The BIOS data area: one instance for every part of the machine.
 #include "pc/machine.h"
 

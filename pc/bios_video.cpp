@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BIOS video (interrupt 10h) over the BIOS data area and text video memory,
 // and what a display reads of it.
 #include "pc/machine.h"

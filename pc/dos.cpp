@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS (interrupt 21h): console output of the bell, key input over the BIOS
 // keyboard buffer, vectors, date and time; and the machine's break handler.
 #include "pc/machine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard: key events queued by the host, raised one at a time through
 // the controller's data port as interrupt 09h, which puts presses into the
 // BIOS keyboard buffer.

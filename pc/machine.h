@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the machine's parts share: the vector table and the host's hooks,
 // the interrupt flag, the BIOS data area, video memory and the write
 // count, and the calls one part makes of another.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The timer: ticks raised by the host, and interrupt 08h, which counts them
 // in the BIOS data area and chains to 1Ch.
 #include "pc/machine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The vector table, software interrupts, the interrupt flag, power-on and
 // the delivery of what the host raised.
 #include "pc/machine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text video memory, one 64 KiB block for segments B000h-BFFFh, with the
 // count of writes a display watches; and the I/O ports.
 #include "pc/machine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The on-screen clock: reads the time once, then counts timer ticks and
 // writes hh:mm:ss (12-hour) into eight cells once a second.
 #include <qox1/resident.h>

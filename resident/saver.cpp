@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen blanker: after a period without keyboard interrupts it saves
 // the attribute of every cell and sets it to black on black; the next
 // keyboard interrupt puts the attributes back. The characters stay.

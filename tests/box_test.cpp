@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frames in the four line styles, and the boxes that are not drawn.
 #include <string>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demonstration's field checks: state codes and birthdates, and the
 // pop-up that sends the cursor back into a rejected field.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The on-screen clock: its cells and colours, the time kept from the timer
 // tick, removal and installing again.
 #include <string>

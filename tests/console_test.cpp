@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Console primitives: the colour hook, character output and its control
 // codes, clearing, cursor shapes, keyboard input, key hooks, buffer fills.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Day numbers and date texts, today's date, time of day in seconds.
 #include <climits>
 #include <cstdio>

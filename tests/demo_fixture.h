@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A machine for the demonstration's screens, run in an empty directory of
 // their own so that the record files of one test never meet another's.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two demonstration screens through their action bar: what Save writes,
 // Recall reads, Abandon and Delete clear, and how a save treats the file it
 // replaces.

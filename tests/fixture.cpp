@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fixture's power-on, kept out of line.
 #include "fixture.h"
 

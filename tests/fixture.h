@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh script-host machine and fresh library state for every test.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Long random key sequences through the editors, over every picture and
 // format of the demonstration: nothing outside the field's bytes may be
 // read or written. In the sanitizer build the bytes around the field are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The form loop: the ending key choosing the next field, before and after
 // hooks, key handlers, unusable formats and field_show.
 #include <cfloat>

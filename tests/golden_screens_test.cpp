@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole screens of the demonstration, kept under tests/golden. After an
 // intended change of a screen, run the tests with QOX1_UPDATE_GOLDEN=1 and
 // review the files' diff.

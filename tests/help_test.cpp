@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demonstration's help panels, its "correct ?" questions, and F1 and F2
 // in a field and on the action bar.
 #include "demo_fixture.h"

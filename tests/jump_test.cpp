@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line jump: labels and prompt, the line number asked for, the jump edit
 // with the field's hooks, and the screen and globals put back.
 #include <cstring>

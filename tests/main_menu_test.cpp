@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demonstration's main menu and frame, and the closing text, also with
 // standard output redirected.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The light-bar menu: moving the bar, hot keys, Esc, key hooks, the
 // description line and the colours.
 #include <functional>

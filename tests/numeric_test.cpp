@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Format fields: numbers opened as text and stored with their type, formats
 // that cannot be used, key handlers, field_changed, and numbers left alone.
 #include <cfloat>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stand-in machine: BIOS video, vectors, timer and keyboard interrupts,
 // the interrupt flag and the status port.
 #include <functional>

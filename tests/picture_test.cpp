@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture editor: input classes, typing, the editing and ending keys,
 // insert mode, key handlers, and line input.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replays of recorded sessions: recordings made here the way the terminal
 // host makes them (keys given at the program's waits), then replayed.
 #include <qox1/replay.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A sanitizer build must be seen as one by both compilers, or the script
 // host's coroutine switches go unannounced to AddressSanitizer.
 #include <gtest/gtest.h>

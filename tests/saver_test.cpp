@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen blanker: the delay in ticks, waking on a key, the attributes put
 // back on either adapter, removal, and the blanker with the clock in front,
 // also under the demonstration's main.

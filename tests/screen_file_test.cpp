@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screen files: a whole page written and read back exactly, the reader's
 // errors by line, differences between two screens, and golden comparisons.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screenshots of the demonstration: the SVG picture read back as XML, text
 // runs and colours, line drawing, and the ANSI rendering.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The script host itself: every power-on starts the library afresh, and a
 // program can be any callable, a lambda written in the call included.
 #include <ostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recordings made on the script host the way the terminal host makes them:
 // the program runs, and each key goes in at a wait, one at a time, as a
 // person types after seeing the screen. For tests and benchmarks of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal host's timer: ticks counted off a monotonic clock.
 #include <gtest/gtest.h>
 

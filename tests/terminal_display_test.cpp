@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the terminal host shows PC cells: attributes and the character set.
 #include <gtest/gtest.h>
 #include <iconv.h>

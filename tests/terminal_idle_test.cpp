@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tickless idle: the terminal host wakes only for the ticks expected to change
 // the screen and runs the others late, in order, before any key.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal host's key decoder: terminal bytes in, PC key codes out.
 #include <gtest/gtest.h>
 

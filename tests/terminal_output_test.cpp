@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard output held while the terminal host's screen is up: each way of
 // holding it keeps what is written until the release, then writes it out
 // whole; failed writes are noted with their cause.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal host's renderer: what it sends must make a terminal show the
 // page, and no more than the change needs.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving and restoring the whole screen and rectangles of it.
 #include <array>
 #include <vector>

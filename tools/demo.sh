@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the demonstration program and runs it in this terminal, in the
 # current directory (where it keeps its record files).
 set -e

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets (clang, address and undefined-behaviour
 # sanitizers) in build-fuzz and runs each for SECONDS (default 60), starting
 # from its seed corpus in fuzz/corpus/. Exits non-zero on any finding: the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Makes sure the Debian packages that building and testing need are there:
 # installs them when run as root, else says the one line to run.
 # Sourced by tools/demo.sh and tools/test.sh; the latter asks for more in

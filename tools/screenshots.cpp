@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Makes the README's pictures of the demonstration on the script host, so
 // that they always show the program as it is.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Draws the README's pictures of the demonstration (docs/pictures/*.svg) on
 # the script host, from the program as it is now. The test
 # screenshots_current fails until they are drawn again after a change of

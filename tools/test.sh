@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks that every tracked C++ file is as clang-format lays it out. Builds
 # everything twice, normally and with the address and undefined
 # behaviour sanitizers, and runs every test in both builds; builds once more

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qox1-replay: replays a session of the demonstration recorded with
 // QOX1_RECORD=FILE and says whether the program did exactly the same.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Comparing the script host's screen with a golden screen file, or writing
 // the file when the user asks for it.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inside the script host: a module that follows the machine's calls to its
 // host, call by call (the replay of a recorded session). Not for tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replaying a recorded session on the script host: the recording is read
 // whole and checked first; then the program runs, and every call of the
 // machine to its host is matched against it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The script host. The program runs as a coroutine on a static stack of its
 // own (ucontext); waiting for a key with nothing typed swaps back to the test.
 #include <qox1/script.h>

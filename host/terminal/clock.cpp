@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The timer's ticks off the monotonic clock.
 #include "host/terminal/clock.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC's timer, 1193182 / 65536 ticks a second, counted off a monotonic
 // clock. Each tick falls due at its own instant reckoned from the start, so
 // rounding never adds up to drift.

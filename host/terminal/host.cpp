@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal host: the program's start-up around main, the timer off the
 // monotonic clock, keys off the terminal, and the machine's hooks.
 //

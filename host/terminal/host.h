@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the terminal host's files share: the terminal's descriptors and the
 // shell's modes, the signals' flags, and putting the terminal back.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Learning when ticks change the screen.
 #include "host/terminal/idle.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // When the waiting program next needs to be woken for a timer tick. A tick
 // that changes nothing on the screen need not run at its own instant: it can
 // wait, in order, for the next one that does, or for the next key. What

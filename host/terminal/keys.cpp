@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key decoder: terminal bytes to PC key codes.
 #include "host/terminal/keys.h"
 

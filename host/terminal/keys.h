@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal's key bytes as PC keys.
 //
 // A terminal sends a key as one byte, a UTF-8 character or an escape

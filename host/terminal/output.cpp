@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Holding standard output while the screen is up.
 #include "host/terminal/output.h"
 

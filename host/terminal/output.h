@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's standard output while the terminal host's screen is up:
 // what it writes to the terminal would land in the middle of the screen and
 // be wiped with it, so it is held and written out once the screen is down.

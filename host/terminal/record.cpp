@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal host's session recorder.
 #include "host/terminal/record.h"
 

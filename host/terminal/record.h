@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recording the session to the file QOX1_RECORD names, for an exact replay
 // on the script host (docs/recordings.md). Nothing happens when it is not
 // set. Lines are kept in memory and written while the program waits, so

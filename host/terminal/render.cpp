@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the terminal shows, and the bytes that change it into the next page.
 #include "host/terminal/render.h"
 

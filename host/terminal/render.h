@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal host's renderer: keeps what the terminal shows, cell by cell,
 // with its attributes and cursor, and turns the next page into the fewest
 // bytes that make the terminal show it. Knows terminals only through the

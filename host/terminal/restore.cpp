@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Putting the terminal back as the shell had it: at the end, at exit, and
 // from a signal handler when the program crashes.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal host's display: video memory drawn on the terminal with
 // ncursesw. Kept apart from the rest of the host so that curses' macros
 // (timeout, erase, ...) stay out of code that has functions of those names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Signals: the handlers only flag what came and wake the idle loop, which
 // acts on it (stop, resume, resize, the break to the machine); a crash puts
 // the terminal back from the handler and lets the signal take its course.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 24-row view of the 25-row page.
 #include "host/terminal/view.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The part of the 25-row page a terminal of 24 rows shows.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Boxes in the PC's line-drawing characters.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Console primitives: colour through a hook on the video service, cursor,
 // character and string output, clearing, keyboard input and key hooks.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Day numbers, date text mm/dd/yyyy, today's date, time of day in seconds.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Form entry: field descriptors, the current-field globals, the picture
 // editor, numeric-format fields, the form loop and the line jump.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Golden screens: a whole 80 x 25 screen kept as a text file in a
 // repository, and a test that compares the script host's screen with it.
 // The file format is described in docs/golden-screens.md; the reader and

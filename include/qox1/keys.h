@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key codes: what key_get() returns, what key hooks match, what the hosts
 // deliver and what tests type. 0 is no key; 1-255 is a character (a key
 // that types one, Ctrl + letter as 1-26); KEY_EXT | scan code is a key

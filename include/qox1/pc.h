@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stand-in for the PC that the library is written against: registers and
 // software interrupts, the interrupt vector table, BIOS video over a BIOS data
 // area, the few DOS services the library uses, the timer and keyboard

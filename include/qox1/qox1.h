@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // QOX1: data entry, menuing and screen control for 80 x 25 text screens.
 #pragma once
 

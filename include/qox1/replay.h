@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replaying a session recorded by the terminal host (QOX1_RECORD=FILE) on the
 // script host: the same adapter, the same wall-clock readings, and every
 // timer tick, key event and break request at the same point of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen blanker and the on-screen clock, run from the timer-tick (1Ch)
 // and keyboard (09h) interrupts beside the program.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures of a screen: SVG for documents and web pages, ANSI text for a
 // terminal. Both take a screen_image, so they draw the script host's live
 // screen (script_capture()) as readily as one read from a screen file.

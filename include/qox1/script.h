@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The script host: a machine driven by a test, deterministically. The test
 // chooses the adapter, date and time, runs a piece of the program, types
 // keys, advances timer ticks and reads the screen back. No threads and no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine's services by name: the interrupt vectors, the function
 // numbers (AH) of BIOS video and of DOS, and the text screen's geometry.
 // Both the machine and its callers use these, so that a number means one

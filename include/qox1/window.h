@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving and restoring the whole screen or a rectangle of it, straight
 // from and to video memory. dir 0 saves, any other value restores.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The clock in the title band: the time of day at start-up, in 12-hour
 # form, advancing by about one second a second in a real terminal.
 . "$(dirname "$0")/lib.sh" "$1"

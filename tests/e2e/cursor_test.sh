@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The cursor's shape follows the BIOS: underline at power-on, block for
 # insert mode in a field, and the terminal's own shape back at the end.
 . "$(dirname "$0")/lib.sh" "$1"

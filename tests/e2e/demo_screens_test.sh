@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Both data screens in a real terminal: a person typed in, saved, abandoned
 # and recalled; a star system saved and its file checked byte by byte; a
 # question answered; F1 and F2.

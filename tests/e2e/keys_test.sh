@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Keys in a field as the terminal sends them: the editing keys do their
 # work, and what is no PC key (keys the PC has not, a terminal's answers to
 # queries, C1 codes) leaves neither a character nor a move behind.

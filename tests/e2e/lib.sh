@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared helpers for the end-to-end tests: the real program in a detached
 # tmux at 80 x 25, driven with send-keys and read back with capture-pane.
 #

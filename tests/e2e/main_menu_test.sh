@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The main menu in a real terminal: frame, colours, moving, Esc, leaving
 # with E, the closing text and the terminal put back.
 . "$(dirname "$0")/lib.sh" "$1"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Standard output redirected: the closing text goes where it was sent and
 # nothing else does. No terminal at all is an error.
 . "$(dirname "$0")/lib.sh" "$1"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Saving the record files where the file system gets in the way: a file-size
 # limit, permissions and owners, hard and symbolic links, a folder that takes
 # no new file, a file that may not be written, and a kill in mid-save. Root

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A session recorded in a real terminal replays exactly on the script host;
 # an edited recording reports its first difference; a broken one is refused.
 . "$(dirname "$0")/lib.sh" "$1"

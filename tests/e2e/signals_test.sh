@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Signals from outside end the program in order, with 128 + the signal and
 # the terminal put back; Ctrl-C typed is only a character.
 . "$(dirname "$0")/lib.sh" "$1"

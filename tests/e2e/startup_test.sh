@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # At start-up the first thing on the screen is the program's own: the
 # machine's blank power-on page is never sent to the terminal.
 . "$(dirname "$0")/lib.sh" "$1"

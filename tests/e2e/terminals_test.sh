@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Terminals of other kinds and sizes: monochrome when there is no colour,
 # line drawing without UTF-8, 24 rows, too small, resized.
 . "$(dirname "$0")/lib.sh" "$1"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Golden screens from a plain program with assert(), no test framework:
 // script_golden prints the difference itself when it is given no report.
 #undef NDEBUG
