@@ -4,6 +4,8 @@
 
 #include <qox1/qox1.h>
 
+using namespace qox1::pc;
+
 // The frame every screen shares, and the message row.
 void frame_draw(const char *title);
 void msg_line(const char *text);

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+using namespace qox1::pc;
+
 namespace {
 
 const char function_keys[] = "F1 Help | F2 Jump | F3      | F4      | F5      | F6      | F7      | F8";

@@ -3,6 +3,8 @@
 // the answer to F1.
 #include "app/app.h"
 
+using namespace qox1::pc;
+
 namespace {
 
 using panel = const char *const[];

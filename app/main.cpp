@@ -6,6 +6,8 @@
 
 #include "app/app.h"
 
+using namespace qox1::pc;
+
 namespace {
 
 // clang-format off

@@ -5,6 +5,8 @@
 #include <qox1/console.h>
 #include <qox1/services.h>
 
+using namespace qox1::pc;
+
 // Each set: top-left, top, top-right, side, bottom-left, bottom, bottom-right.
 const uint8_t box_chars[4][8] = {
     {0xDA, 0xC4, 0xBF, 0xB3, 0xC0, 0xC4, 0xD9, 0x00},  // single

@@ -3,6 +3,8 @@
 #include <qox1/console.h>
 #include <qox1/services.h>
 
+using namespace qox1::pc;
+
 namespace {
 
 uint8_t dos_call(uint8_t function) {

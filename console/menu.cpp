@@ -3,6 +3,8 @@
 #include <qox1/menu.h>
 #include <qox1/services.h>
 
+using namespace qox1::pc;
+
 namespace {
 
 // The look of a menu until the program chooses its own.

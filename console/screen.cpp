@@ -6,6 +6,8 @@
 #include <qox1/console.h>
 #include <qox1/services.h>
 
+using namespace qox1::pc;
+
 // The hook's state belongs with the hook, not with the program.
 isr prev_video_vector = nullptr;
 uint8_t cur_attr = 0;

@@ -6,6 +6,8 @@
 #include <qox1/pc.h>
 #include <qox1/services.h>
 
+using namespace qox1::pc;
+
 namespace {
 
 uint8_t video_mode() {

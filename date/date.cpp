@@ -13,6 +13,8 @@
 #include <qox1/pc.h>
 #include <qox1/services.h>
 
+using namespace qox1::pc;
+
 namespace {
 
 constexpr double year_estimate = 365.26;

@@ -9,6 +9,8 @@
 #include <qox1/window.h>
 #include "form/visit.h"
 
+using namespace qox1::pc;
+
 namespace {
 
 uint8_t jump_screen[screen_bytes];

@@ -5,6 +5,8 @@
 #include <qox1/pc.h>
 #include <qox1/services.h>
 
+using namespace qox1::pc;
+
 namespace {
 
 uint32_t crc32(uint32_t crc, const uint8_t *p, size_t n) {

@@ -12,6 +12,8 @@
 
 #include "host/cp437.h"
 
+using namespace qox1::pc;
+
 namespace {
 
 constexpr const char *magic = "qox1 screen 1";

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace qox1::pc {
+
 using namespace machine;
 
 namespace {
@@ -159,3 +161,5 @@ void pc_cursor_shape(int &start, int &end) {
     start = bda.shape_start;
     end = bda.shape_end;
 }
+
+}  // namespace qox1::pc

@@ -3,6 +3,8 @@
 // keyboard buffer, vectors, date and time; and the machine's break handler.
 #include "pc/machine.h"
 
+namespace qox1::pc {
+
 using namespace machine;
 
 namespace {
@@ -103,3 +105,5 @@ void dos_break(regs &r) {
 }
 
 }  // namespace machine
+
+}  // namespace qox1::pc

@@ -4,6 +4,8 @@
 // BIOS keyboard buffer.
 #include "pc/machine.h"
 
+namespace qox1::pc {
+
 using namespace machine;
 
 namespace {
@@ -66,3 +68,5 @@ size_t pc_key_events_pending() { return key_events_queued; }
 size_t pc_key_room() { return key_events.size() - key_events_queued; }
 
 int pc_bios_keys() { return bda.kcount; }
+
+}  // namespace qox1::pc

@@ -9,7 +9,7 @@
 
 #include <array>
 
-namespace machine {
+namespace qox1::pc::machine {
 
 // ---- vectors.cpp: the vector table, int86 and delivery
 extern std::array<isr, 256> vectors;
@@ -55,4 +55,4 @@ bool keyboard_event_ready();    // the next event may be raised now
 void keyboard_event_to_port();  // the next event into the controller's port
 uint16_t bios_key_take();
 
-}  // namespace machine
+}  // namespace qox1::pc::machine

@@ -3,6 +3,8 @@
 // in the BIOS data area and chains to 1Ch.
 #include "pc/machine.h"
 
+namespace qox1::pc {
+
 using namespace machine;
 
 namespace {
@@ -32,3 +34,5 @@ void bios_timer(regs &) {
 void pc_timer_tick() { ++ticks_pending; }
 unsigned pc_ticks_pending() { return ticks_pending; }
 uint32_t pc_tick_count() { return bda.ticks; }
+
+}  // namespace qox1::pc

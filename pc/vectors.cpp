@@ -3,6 +3,8 @@
 // the delivery of what the host raised.
 #include "pc/machine.h"
 
+namespace qox1::pc {
+
 using namespace machine;
 
 namespace {
@@ -107,3 +109,5 @@ void pc_deliver() {
     }
     in_delivery = false;
 }
+
+}  // namespace qox1::pc

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace qox1::pc {
+
 using namespace machine;
 
 namespace {
@@ -59,3 +61,5 @@ uint8_t inportb(uint16_t port) {
     status_port ^= 0x09;
     return status_port;
 }
+
+}  // namespace qox1::pc

@@ -5,6 +5,8 @@
 
 #include <qox1/services.h>
 
+using namespace qox1::pc;
+
 // The handler runs inside whatever it interrupted, so it keeps to this
 // instance and to video memory.
 clock_data clock_state;

@@ -6,6 +6,8 @@
 
 #include <qox1/services.h>
 
+using namespace qox1::pc;
+
 // The handlers run inside whatever they interrupted, so they keep to this
 // instance and to video memory.
 saver_data saver_state;

@@ -5,6 +5,8 @@
 
 #include "fixture.h"
 
+using namespace qox1::pc;
+
 namespace {
 
 int reached = 0;

@@ -6,6 +6,8 @@
 
 #include "fixture.h"
 
+using namespace qox1::pc;
+
 namespace {
 
 struct console_test : machine_test {

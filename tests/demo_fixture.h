@@ -15,6 +15,8 @@
 #include "app/screens.h"
 #include "fixture.h"
 
+using namespace qox1::pc;
+
 class demo_test : public machine_test {
 protected:
     std::filesystem::path home, dir;

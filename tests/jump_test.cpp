@@ -6,6 +6,8 @@
 
 #include "form_support.h"
 
+using namespace qox1::pc;
+
 namespace {
 
 // Hooks write b<line> when they run before a field, a<line> after it.

@@ -7,6 +7,8 @@
 
 #include "fixture.h"
 
+using namespace qox1::pc;
+
 namespace {
 
 struct pc_test : machine_test {};

@@ -6,6 +6,8 @@
 
 #include "form_support.h"
 
+using namespace qox1::pc;
+
 namespace {
 
 TEST(picture_classes, accept_and_convert_per_position) {

@@ -7,6 +7,8 @@
 
 #include "fixture.h"
 
+using namespace qox1::pc;
+
 int app_main();  // the demonstration's main, renamed for tests
 
 namespace {

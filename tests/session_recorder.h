@@ -16,6 +16,8 @@
 #include "host/recording.h"
 #include "host/script/observer.h"
 
+using namespace qox1::pc;
+
 inline std::string recording_datetime(const pc_datetime &t) {
     char when[64];
     std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d.%02d %d", t.year, t.month, t.day, t.hour, t.minute,

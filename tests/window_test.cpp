@@ -5,6 +5,8 @@
 
 #include "fixture.h"
 
+using namespace qox1::pc;
+
 namespace {
 
 struct window_test : machine_test {

@@ -5,6 +5,8 @@
 
 #include <qox1/pc.h>
 
+using namespace qox1::pc;
+
 struct script_observer {
     // Each call of the machine to its host: at every delivery point
     // (idle false) and whenever the program waits for a key (idle true),

@@ -16,6 +16,8 @@
 #include "host/recording.h"
 #include "host/script/observer.h"
 
+using namespace qox1::pc;
+
 namespace {
 
 enum class kind { tick, key, brk, now, seen, exit };

@@ -18,8 +18,11 @@
 #if QOX1_ASAN
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
+
 #define SCRIPT_ASAN 1
 #endif
+
+using namespace qox1::pc;
 
 namespace {
 

@@ -32,6 +32,8 @@
 #include "host/terminal/record.h"
 #include "host/terminal/screen.h"
 
+using namespace qox1::pc;
+
 namespace terminal_host {
 
 int tty_in = -1, tty_out = -1;

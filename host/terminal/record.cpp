@@ -16,6 +16,8 @@
 
 #include "host/recording.h"
 
+using namespace qox1::pc;
+
 uint64_t record_points = 0;
 
 namespace {

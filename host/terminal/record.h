@@ -10,6 +10,8 @@
 
 #include <qox1/pc.h>
 
+using namespace qox1::pc;
+
 // Opens the recording and writes its head; arranges for its end to be
 // written when the process exits (after the terminal is back).
 void record_start(const char *program, int mode, const pc_datetime &start);

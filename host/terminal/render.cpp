@@ -6,6 +6,8 @@
 
 #include "host/cell_style.h"
 
+using namespace qox1::pc;
+
 // Constant-initialised: the host fills them before main, perhaps before
 // dynamic initialisers of this file would run.
 constinit render_caps rcaps;

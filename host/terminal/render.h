@@ -10,6 +10,8 @@
 
 #include <qox1/services.h>
 
+using namespace qox1::pc;
+
 // How the terminal draws, as strings already expanded for each argument.
 struct render_caps {
     char cup[screen_rows][screen_cols][12]{};  // the cursor to row, column; "" until first needed

@@ -26,6 +26,8 @@
 
 #include <term.h>
 
+using namespace qox1::pc;
+
 namespace {
 
 int out_fd = -1;

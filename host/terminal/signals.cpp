@@ -14,6 +14,8 @@
 #include "host/terminal/record.h"
 #include "host/terminal/screen.h"
 
+using namespace qox1::pc;
+
 namespace terminal_host {
 
 int wake_pipe[2] = {-1, -1};

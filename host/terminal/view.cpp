@@ -4,6 +4,8 @@
 
 #include <qox1/services.h>
 
+using namespace qox1::pc;
+
 int view_top(int top, int cursor_row, int rows) {
     if (rows >= screen_rows) return 0;
     // The top of the page whenever the cursor is there: only the cursor's

@@ -16,12 +16,12 @@ struct key_hook {
 };
 
 // ---- the colour hook's state ------------------------------------------------
-extern isr prev_video_vector;  // the video vector found when the hook went in
-extern uint8_t cur_attr;       // the attribute the hook writes into requests
-extern uint8_t colour_flag;    // 0 monochrome adapter, FFh colour adapter
+extern qox1::pc::isr prev_video_vector;  // the video vector found when the hook went in
+extern uint8_t cur_attr;                 // the attribute the hook writes into requests
+extern uint8_t colour_flag;              // 0 monochrome adapter, FFh colour adapter
 // The video interrupt's handler while hooked: cur_attr into every request
 // that carries an attribute, then on to prev_video_vector.
-void video_hook(regs &r);
+void video_hook(qox1::pc::regs &r);
 // Back to the power-on values (no hook, attribute 0); touches no vector.
 void scr_reset();
 

@@ -18,7 +18,7 @@
 // cursor's start and end scan lines.
 struct screen_image {
     int mode = 3;
-    uint8_t cells[screen_bytes] = {};
+    uint8_t cells[qox1::pc::screen_bytes] = {};
     int cursor_row = 0, cursor_col = 0;
     int shape_start = 6, shape_end = 7;
 };

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace qox1::pc {
+
 struct regs;
 
 // An interrupt routine. A vector is a pointer to one; two vectors are the
@@ -131,3 +133,5 @@ uint32_t pc_tick_count();
 // mode, whether or not they changed anything: a display compares the
 // screen with what it shows only when this has moved.
 uint32_t pc_screen_writes();
+
+}  // namespace qox1::pc

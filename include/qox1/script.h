@@ -18,8 +18,8 @@
 
 // The machine a test starts from.
 struct script_setup {
-    int mode = 3;                                 // 3 colour adapter, 7 monochrome adapter
-    pc_datetime now{1990, 3, 7, 3, 14, 5, 9, 0};  // Wednesday 7 March 1990, 14:05:09
+    int mode = 3;                                           // 3 colour adapter, 7 monochrome adapter
+    qox1::pc::pc_datetime now{1990, 3, 7, 3, 14, 5, 9, 0};  // Wednesday 7 March 1990, 14:05:09
 };
 
 // Powers on a fresh machine and resets the library (qox1_reset). Any
@@ -79,10 +79,10 @@ void script_send(const char *text);
 void script_press(uint16_t code);
 
 // ---- reading the machine back ---------------------------------------------------------
-std::string script_row(int row);               // 1-based; 80 characters, CP437 bytes
-uint8_t script_char(int row, int col);         // 1-based
-uint8_t script_attr(int row, int col);         // 1-based
-std::string script_screen();                   // 25 rows joined with '\n'
-void script_cursor(int &row, int &col);        // 1-based
-int script_bells();                            // bells since power-on
-void script_set_time(const pc_datetime &now);  // what DOS reports from now on
+std::string script_row(int row);                         // 1-based; 80 characters, CP437 bytes
+uint8_t script_char(int row, int col);                   // 1-based
+uint8_t script_attr(int row, int col);                   // 1-based
+std::string script_screen();                             // 25 rows joined with '\n'
+void script_cursor(int &row, int &col);                  // 1-based
+int script_bells();                                      // bells since power-on
+void script_set_time(const qox1::pc::pc_datetime &now);  // what DOS reports from now on

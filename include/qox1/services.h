@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace qox1::pc {
+
 // ---- interrupt vectors ------------------------------------------------------
 
 constexpr int vec_timer = 0x08;      // timer tick (hardware); chains to vec_user_tick
@@ -63,3 +65,5 @@ constexpr int window_bytes(int rows, int cols) { return rows * cols * cell_bytes
 
 // The segment of page 0 in the current video mode, as BIOS video reports it.
 uint16_t video_segment();
+
+}  // namespace qox1::pc
