@@ -6,4 +6,8 @@
 
 #include <cstdint>
 
+namespace qox1::detail {
+
 extern uint32_t pic_edit_keys;
+
+}  // namespace qox1::detail

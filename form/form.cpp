@@ -5,6 +5,8 @@
 #include "form/value.h"
 #include "form/visit.h"
 
+using namespace qox1::detail;
+
 namespace {
 
 char show_text[82];  // 81 characters and the terminating 0

@@ -9,6 +9,8 @@
 #include <qox1/window.h>
 #include "form/visit.h"
 
+using namespace qox1::detail;
+
 using namespace qox1::pc;
 
 namespace {

@@ -8,6 +8,8 @@
 #include "form/edit_keys.h"
 #include "form/value.h"
 
+using namespace qox1::detail;
+
 namespace {
 
 // Scratch space shared by every format field; one field is edited at a time.

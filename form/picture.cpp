@@ -7,7 +7,9 @@
 #include <qox1/form.h>
 #include "form/edit_keys.h"
 
-uint32_t pic_edit_keys = 0;  // only differences between two readings count
+using namespace qox1::detail;
+
+uint32_t qox1::detail::pic_edit_keys = 0;  // only differences between two readings count
 
 int pic_literal(int c) {
     switch (c) {

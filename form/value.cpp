@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace qox1::detail {
+
 namespace {
 
 // Record fields need not be aligned for their type: copy, never cast.
@@ -191,3 +193,5 @@ void value_read(const char *text, value_type type, void *data) {
     case value_type::none: break;
     }
 }
+
+}  // namespace qox1::detail

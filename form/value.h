@@ -5,6 +5,8 @@
 // integer sizes.
 #pragma once
 
+namespace qox1::detail {
+
 enum class value_type {
     none,      // not a format this library can use
     i16,       // "%6d", "%2hd"
@@ -30,3 +32,5 @@ bool value_is_zero(value_type type, const void *data);
 // Reads text as the type's scanf conversion would and stores the result at
 // data; a number beyond the type's range stores the nearest value it has.
 void value_read(const char *text, value_type type, void *data);
+
+}  // namespace qox1::detail

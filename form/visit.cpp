@@ -3,6 +3,8 @@
 // hook, then the edit, repeated while the after hook refuses the value.
 #include "form/visit.h"
 
+namespace qox1::detail {
+
 // Every visit and every edit starts from the descriptor, whatever a hook did
 // to the copies.
 void visit_load(int k, const field_def &f) {
@@ -42,3 +44,5 @@ int visit_field(int k, const field_def &f, const visit_rules &rules) {
     } while (field_ok == 0);
     return key;
 }
+
+}  // namespace qox1::detail

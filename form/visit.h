@@ -6,6 +6,8 @@
 
 #include <qox1/form.h>
 
+namespace qox1::detail {
+
 // Sets cur_field to k and the six copies from the descriptor.
 void visit_load(int k, const field_def &f);
 // Draws the field's value at its place in its colours.
@@ -29,3 +31,5 @@ constexpr int visit_skipped = -1;
 // Visits field k: the key that ended its last edit, 0 when a key handler
 // took a key, or visit_skipped. field_ok is 1 afterwards unless skipped.
 int visit_field(int k, const field_def &f, const visit_rules &rules);
+
+}  // namespace qox1::detail

@@ -15,6 +15,8 @@
 #include "form/value.h"
 #include "support.h"
 
+using namespace qox1::detail;
+
 namespace {
 
 constexpr int max_fields = 6;

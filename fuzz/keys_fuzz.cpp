@@ -16,6 +16,8 @@
 #include "host/terminal/keys.h"
 #include "support.h"
 
+using namespace qox1::detail;
+
 namespace {
 
 void configure(key_decoder &d, uint8_t settings) {

@@ -16,6 +16,8 @@
 #include "form/value.h"
 #include "support.h"
 
+using namespace qox1::detail;
+
 namespace {
 
 constexpr int row = 5, col = 4;

@@ -2,6 +2,8 @@
 // PC attributes as terminal colours and video attributes.
 #include "host/cell_style.h"
 
+namespace qox1::detail {
+
 namespace {
 
 // The PC numbers its colours blue = 1, red = 4; the terminal's ANSI order
@@ -37,3 +39,5 @@ cell_style style_of(uint8_t attr, int mode, int colours) {
     }
     return s;
 }
+
+}  // namespace qox1::detail

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace qox1::detail {
+
 const char32_t cp437_unicode[256] = {
     0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -119,3 +121,5 @@ char cp437_ascii(uint8_t c) {
     if (c == 0x7F) return '^';
     return ascii_high[c - 0x80];
 }
+
+}  // namespace qox1::detail

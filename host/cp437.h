@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace qox1::detail {
+
 // Unicode for each code 00h-FFh. Code 0 maps to 0: a NUL cell shows blank.
 extern const char32_t cp437_unicode[256];
 
@@ -29,3 +31,5 @@ char cp437_acs_letter(uint8_t c);
 
 // A printable ASCII character that stands for code c.
 char cp437_ascii(uint8_t c);
+
+}  // namespace qox1::detail

@@ -7,6 +7,8 @@
 
 #include <qox1/keys.h>
 
+namespace qox1::detail {
+
 namespace {
 
 // Scan codes of the US layout, by unshifted character.
@@ -51,3 +53,5 @@ void key_code_event(uint16_t code, uint8_t &scan, uint8_t &ch) {
         scan = scan_of_char(ch);
     }
 }
+
+}  // namespace qox1::detail

@@ -5,6 +5,8 @@
 #include <qox1/pc.h>
 #include <qox1/services.h>
 
+namespace qox1::detail {
+
 using namespace qox1::pc;
 
 namespace {
@@ -32,3 +34,5 @@ uint32_t machine_screen_digest() {
     pc_cursor_shape(start, end);
     return screen_digest(pc_screen(), row, col, start, end);
 }
+
+}  // namespace qox1::detail

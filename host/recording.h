@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace qox1::detail {
+
 constexpr int recording_version = 1;
 constexpr const char recording_magic[] = "qox1-recording";
 
@@ -22,3 +24,5 @@ constexpr const char recording_magic[] = "qox1-recording";
 uint32_t screen_digest(const uint8_t *page, int row, int col, int shape_start, int shape_end);
 // The same, of the machine's screen now.
 uint32_t machine_screen_digest();
+
+}  // namespace qox1::detail

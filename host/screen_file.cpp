@@ -12,6 +12,8 @@
 
 #include "host/cp437.h"
 
+using namespace qox1::detail;
+
 using namespace qox1::pc;
 
 namespace {

@@ -11,6 +11,8 @@
 #include "host/cell_style.h"
 #include "host/cp437.h"
 
+using namespace qox1::detail;
+
 using namespace qox1::pc;
 
 namespace {

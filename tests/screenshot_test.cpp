@@ -13,6 +13,8 @@
 #include "fixture.h"
 #include "host/cp437.h"
 
+using namespace qox1::detail;
+
 int app_main();
 
 namespace {

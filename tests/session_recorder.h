@@ -16,6 +16,8 @@
 #include "host/recording.h"
 #include "host/script/observer.h"
 
+using namespace qox1::detail;
+
 using namespace qox1::pc;
 
 inline std::string recording_datetime(const pc_datetime &t) {

@@ -6,6 +6,8 @@
 
 #include "host/terminal/clock.h"
 
+using namespace qox1::detail;
+
 namespace {
 
 constexpr int64_t ms = 1'000'000, s = 1000 * ms;

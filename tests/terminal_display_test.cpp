@@ -9,6 +9,8 @@
 #include "host/cp437.h"
 #include "host/terminal/view.h"
 
+using namespace qox1::detail;
+
 namespace {
 
 struct mono_case {

@@ -11,6 +11,8 @@
 #include "fixture.h"
 #include "host/terminal/idle.h"
 
+using namespace qox1::detail;
+
 using namespace qox1::pc;
 
 int app_main();

@@ -10,6 +10,8 @@
 #include <qox1/keys.h>
 #include "host/terminal/keys.h"
 
+using namespace qox1::detail;
+
 namespace {
 
 using keys = std::vector<uint16_t>;

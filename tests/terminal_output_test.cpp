@@ -17,6 +17,8 @@
 
 #include "host/terminal/output.h"
 
+using namespace qox1::detail;
+
 namespace {
 
 // fd 1 of the test process pointed at `fd` for the test's length.

@@ -12,6 +12,8 @@
 #include "host/cp437.h"
 #include "host/terminal/render.h"
 
+using namespace qox1::detail;
+
 namespace {
 
 void utf8(char32_t u, render_glyph &g) {

@@ -5,7 +5,7 @@
 
 #include <qox1/pc.h>
 
-using namespace qox1::pc;
+namespace qox1::detail {
 
 struct script_observer {
     // Each call of the machine to its host: at every delivery point
@@ -13,7 +13,7 @@ struct script_observer {
     // before the script host's own handling.
     void (*point)(bool idle) = nullptr;
     // Each reading of the wall clock, after the script host's answer.
-    void (*now)(pc_datetime &t) = nullptr;
+    void (*now)(pc::pc_datetime &t) = nullptr;
 };
 
 // Until the next script_power_on().
@@ -22,3 +22,5 @@ void script_observe(const script_observer &o);
 // Hands control back to the test from inside the program, as a wait with
 // nothing typed would; the program stays suspended where it is.
 void script_yield();
+
+}  // namespace qox1::detail

@@ -16,6 +16,8 @@
 #include "host/recording.h"
 #include "host/script/observer.h"
 
+using namespace qox1::detail;
+
 using namespace qox1::pc;
 
 namespace {

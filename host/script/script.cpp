@@ -23,6 +23,7 @@
 #endif
 
 using namespace qox1::pc;
+using namespace qox1::detail;
 
 namespace {
 
@@ -252,8 +253,12 @@ void script_cursor(int &row, int &col) {
 int script_bells() { return bells; }
 void script_set_time(const pc_datetime &now) { clock_now = now; }
 
+namespace qox1::detail {
+
 void script_observe(const script_observer &o) { observer = o; }
 
 void script_yield() {
     if (prog == state::running) to_test(state::suspended);
 }
+
+}  // namespace qox1::detail

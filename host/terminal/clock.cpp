@@ -2,6 +2,8 @@
 // The timer's ticks off the monotonic clock.
 #include "host/terminal/clock.h"
 
+namespace qox1::detail {
+
 namespace {
 
 constexpr uint64_t pit_hz = 1193182;  // the timer chip's input clock
@@ -42,3 +44,5 @@ unsigned tick_clock::due(int64_t now_ns) {
     plan();
     return unsigned(n);
 }
+
+}  // namespace qox1::detail

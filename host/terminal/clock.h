@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace qox1::detail {
+
 class tick_clock {
 public:
     // After a stop (the process or the machine suspended) the ticks owed
@@ -29,3 +31,5 @@ private:
     int64_t next_ = 0;
     void plan();
 };
+
+}  // namespace qox1::detail

@@ -32,6 +32,8 @@
 #include "host/terminal/record.h"
 #include "host/terminal/screen.h"
 
+namespace qox1::detail {
+
 using namespace qox1::pc;
 
 namespace terminal_host {
@@ -348,3 +350,5 @@ struct startup {
 } startup_instance;
 
 }  // namespace
+
+}  // namespace qox1::detail

@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <termios.h>
 
+namespace qox1::detail {
+
 namespace terminal_host {
 
 // ---- host.cpp
@@ -35,3 +37,5 @@ void restore_at_exit();
 void emergency_restore();
 
 }  // namespace terminal_host
+
+}  // namespace qox1::detail

@@ -2,6 +2,8 @@
 // Learning when ticks change the screen.
 #include "host/terminal/idle.h"
 
+namespace qox1::detail {
+
 void idle_schedule::ran(uint64_t tick, bool visible) {
     if (!visible) return;
     if (last_ == 0) {
@@ -58,3 +60,5 @@ uint64_t idle_schedule::next(uint64_t done) const {
     }
     return at;
 }
+
+}  // namespace qox1::detail

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+namespace qox1::detail {
+
 class idle_schedule {
 public:
     // The longest a tick waits when nothing is known: about a second.
@@ -35,3 +37,5 @@ private:
     // seconds) and after a change that fitted nothing known.
     uint64_t probe_until_ = 5 * max_wait;
 };
+
+}  // namespace qox1::detail

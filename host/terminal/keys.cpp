@@ -9,6 +9,8 @@
 #include "host/cp437.h"
 #include "host/keyboard.h"
 
+namespace qox1::detail {
+
 namespace {
 
 constexpr uint8_t esc = 0x1B;
@@ -537,3 +539,5 @@ uint8_t backspace_byte(uint8_t erase, uint8_t terminfo) {
     if (erase == 0x08 || erase == 0x7F) return erase;
     return terminfo == 0x08 ? 0x08 : 0x7F;
 }
+
+}  // namespace qox1::detail

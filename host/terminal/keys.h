@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace qox1::detail {
+
 // A key that a terminal's description (terminfo) may name, by capability.
 // The list ends with a null capability.
 struct terminfo_key {
@@ -102,3 +104,5 @@ private:
 // wrong, as with vt100 under a terminal that sends 7Fh), else terminfo's.
 // erase is the termios VERASE (0 when unset), terminfo the kbs byte.
 uint8_t backspace_byte(uint8_t erase, uint8_t terminfo);
+
+}  // namespace qox1::detail

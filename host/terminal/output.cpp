@@ -13,6 +13,8 @@
 #include <cstring>
 #include <initializer_list>
 
+namespace qox1::detail {
+
 namespace {
 
 output_hold holding = output_hold::none;
@@ -279,3 +281,5 @@ void output_release(size_t written) {
 
 int output_error() { return first_error; }
 bool output_error_seen_by_program() { return program_saw_error; }
+
+}  // namespace qox1::detail

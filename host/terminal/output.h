@@ -8,6 +8,8 @@
 
 #include <cstddef>
 
+namespace qox1::detail {
+
 // Where what the program writes is held, the first that can be had: a
 // file in memory, an unnamed file in the given folder or /tmp, a file
 // there removed at once, or (needing no descriptor at all) a buffer in
@@ -39,3 +41,5 @@ void output_release(size_t written = 0);
 int output_error();
 // ... and whether that failure was one the program itself saw.
 bool output_error_seen_by_program();
+
+}  // namespace qox1::detail

@@ -16,6 +16,8 @@
 
 #include "host/recording.h"
 
+namespace qox1::detail {
+
 using namespace qox1::pc;
 
 uint64_t record_points = 0;
@@ -132,3 +134,5 @@ void record_seen() {
 void record_flush() {
     if (fd >= 0 && used > 0) write_out();
 }
+
+}  // namespace qox1::detail

@@ -10,11 +10,11 @@
 
 #include <qox1/pc.h>
 
-using namespace qox1::pc;
+namespace qox1::detail {
 
 // Opens the recording and writes its head; arranges for its end to be
 // written when the process exits (after the terminal is back).
-void record_start(const char *program, int mode, const pc_datetime &start);
+void record_start(const char *program, int mode, const pc::pc_datetime &start);
 
 // Counts one call of the machine to the host. Every call of the host's poll
 // and idle hooks begins with it.
@@ -25,8 +25,10 @@ inline void record_point() { ++record_points; }
 void record_ticks(unsigned n);
 void record_key(uint8_t scan, uint8_t ch, bool release);
 void record_break(int status);
-void record_now(const pc_datetime &t);
+void record_now(const pc::pc_datetime &t);
 // The program waits and keys are about to go in: what the person saw.
 void record_seen();
 // The program waits: the lines so far go to the file.
 void record_flush();
+
+}  // namespace qox1::detail

@@ -6,6 +6,8 @@
 
 #include "host/cell_style.h"
 
+namespace qox1::detail {
+
 using namespace qox1::pc;
 
 // Constant-initialised: the host fills them before main, perhaps before
@@ -236,3 +238,5 @@ const char *render_frame(const uint8_t *page, int mode, int top, int rows, int r
     len = out_len;
     return out;
 }
+
+}  // namespace qox1::detail

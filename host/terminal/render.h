@@ -10,20 +10,20 @@
 
 #include <qox1/services.h>
 
-using namespace qox1::pc;
+namespace qox1::detail {
 
 // How the terminal draws, as strings already expanded for each argument.
 struct render_caps {
-    char cup[screen_rows][screen_cols][12]{};  // the cursor to row, column; "" until first needed
+    char cup[pc::screen_rows][pc::screen_cols][12]{};  // the cursor to row, column; "" until first needed
     // Fills in cup[row][col] the first time it is needed: expanding all of
     // them at start-up would cost more than the first screen.
     void (*cup_fill)(int row, int col, char *dst, size_t size) = nullptr;
     // hpa[col] in the same way, when the terminal has hpa at all.
     void (*hpa_fill)(int col, char *dst, size_t size) = nullptr;
-    char hpa[screen_cols][8]{};  // the cursor to a column of its row ("" if none)
-    char cub1[8]{};              // the cursor one to the left
-    char setaf[16][24]{};        // foreground colour n ("" past the terminal's count)
-    char setab[8][24]{};         // background colour n
+    char hpa[pc::screen_cols][8]{};  // the cursor to a column of its row ("" if none)
+    char cub1[8]{};                  // the cursor one to the left
+    char setaf[16][24]{};            // foreground colour n ("" past the terminal's count)
+    char setab[8][24]{};             // background colour n
     char sgr0[24]{}, bold[12]{}, blink[12]{}, rev[12]{}, smul[12]{};
     char smacs[12]{}, rmacs[12]{};      // into and out of the line-drawing set
     char civis[16]{}, cnorm[16]{};      // cursor hidden, shown
@@ -31,7 +31,7 @@ struct render_caps {
     bool colour = false;                // colours at all
     int colours = 8;                    // 8 or 16 foregrounds
     bool last_cell_scrolls = false;     // writing the bottom right cell scrolls
-    int rows = screen_rows;             // the terminal's rows
+    int rows = pc::screen_rows;         // the terminal's rows
 };
 
 // How one PC code shows: its bytes in the locale, and whether it is a
@@ -64,3 +64,5 @@ enum render_cursor { cursor_hidden, cursor_block, cursor_underline };
 // so that a character typed next needs none.
 const char *render_frame(const uint8_t *page, int mode, int top, int rows, int row, int col, render_cursor look,
                          size_t &len, bool ready = false);
+
+}  // namespace qox1::detail

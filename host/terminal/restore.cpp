@@ -12,6 +12,8 @@
 #include "host/terminal/output.h"
 #include "host/terminal/screen.h"
 
+namespace qox1::detail {
+
 namespace terminal_host {
 
 bool restore() {
@@ -54,3 +56,5 @@ void emergency_restore() {
 }
 
 }  // namespace terminal_host
+
+}  // namespace qox1::detail

@@ -26,6 +26,8 @@
 
 #include <term.h>
 
+namespace qox1::detail {
+
 using namespace qox1::pc;
 
 namespace {
@@ -463,3 +465,5 @@ uint8_t screen_backspace_byte() {
     const char *kbs = cap("kbs");
     return (kbs && kbs[0] == 0x08 && kbs[1] == 0) ? 0x08 : 0x7F;
 }
+
+}  // namespace qox1::detail

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace qox1::detail {
+
 // Opens the screen on the terminal (descriptors of /dev/tty): raw modes,
 // colours, the character set. False with a message if the terminal cannot
 // be used.
@@ -47,3 +49,5 @@ const char *screen_reset_bytes(size_t &len);
 // the byte of its Backspace key (08h or 7Fh).
 void screen_key_strings(void (*add)(const char *seq, uint16_t key));
 uint8_t screen_backspace_byte();
+
+}  // namespace qox1::detail

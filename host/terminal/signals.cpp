@@ -14,6 +14,8 @@
 #include "host/terminal/record.h"
 #include "host/terminal/screen.h"
 
+namespace qox1::detail {
+
 using namespace qox1::pc;
 
 namespace terminal_host {
@@ -156,3 +158,5 @@ void handle_signals() {
 }
 
 }  // namespace terminal_host
+
+}  // namespace qox1::detail

@@ -4,6 +4,8 @@
 
 #include <qox1/services.h>
 
+namespace qox1::detail {
+
 using namespace qox1::pc;
 
 int view_top(int top, int cursor_row, int rows) {
@@ -13,3 +15,5 @@ int view_top(int top, int cursor_row, int rows) {
     if (cursor_row >= 0 && cursor_row < screen_rows) top = cursor_row < rows ? 0 : cursor_row - rows + 1;
     return top < 0 ? 0 : top > screen_rows - rows ? screen_rows - rows : top;
 }
+
+}  // namespace qox1::detail
