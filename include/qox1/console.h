@@ -8,6 +8,8 @@
 #include <qox1/keys.h>
 #include <qox1/pc.h>
 
+#pragma GCC visibility push(default)  // exported from a shared library
+
 // A key handler: when `key` is read where a hook list is consulted, the
 // handler runs instead of the key's usual action.
 struct key_hook {
@@ -53,3 +55,5 @@ int hook_dispatch(int key, key_hook *const *hooks);
 // ---- buffers ------------------------------------------------------------------
 void buf_clear(void *buf, int n);          // n bytes of 0
 void buf_fill(void *buf, int n, char ch);  // n bytes of ch
+
+#pragma GCC visibility pop

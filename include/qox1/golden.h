@@ -12,6 +12,8 @@
 
 #include <qox1/services.h>
 
+#pragma GCC visibility push(default)  // exported from a shared library
+
 // Everything a person sees of a text screen: the adapter's mode (3 colour,
 // 7 monochrome), the 4000 bytes of the page (character, attribute, row by
 // row), the BIOS cursor (0-based, as the BIOS keeps it, 0-255 each) and the
@@ -56,3 +58,5 @@ std::string screen_diff(const screen_image &expected, const screen_image &actual
 // (when it is missing or differs; one line on standard error says so) and
 // the result is true unless the file cannot be written.
 bool script_golden(const char *path, std::string *report = nullptr);
+
+#pragma GCC visibility pop

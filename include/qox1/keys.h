@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#pragma GCC visibility push(default)  // exported from a shared library
+
 constexpr uint16_t KEY_EXT = 0x0F00;  // the high byte of every extended key
 
 // The extended key with this scan code.
@@ -167,3 +169,5 @@ constexpr uint16_t KEY_ALT_9 = 0x0F80;       // Alt+9
 constexpr uint16_t KEY_ALT_0 = 0x0F81;       // Alt+0
 constexpr uint16_t KEY_ALT_MINUS = 0x0F82;   // Alt+-
 constexpr uint16_t KEY_ALT_EQUALS = 0x0F83;  // Alt+=
+
+#pragma GCC visibility pop

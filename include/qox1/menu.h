@@ -6,6 +6,8 @@
 
 #include <qox1/console.h>
 
+#pragma GCC visibility push(default)  // exported from a shared library
+
 // One item of a menu; a menu is a null-ended array of pointers to them.
 struct menu_item {
     int16_t row, col;         // 1-based position of the item text
@@ -25,3 +27,5 @@ void menu_reset();
 
 // Index of the chosen item, or -1 for Esc.
 int menu_select(const menu_item *const *items, key_hook *const *hooks);
+
+#pragma GCC visibility pop

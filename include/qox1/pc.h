@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#pragma GCC visibility push(default)  // exported from a shared library
+
 namespace qox1::pc {
 
 struct regs;
@@ -135,3 +137,5 @@ uint32_t pc_tick_count();
 uint32_t pc_screen_writes();
 
 }  // namespace qox1::pc
+
+#pragma GCC visibility pop

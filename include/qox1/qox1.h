@@ -12,6 +12,8 @@
 #include <qox1/services.h>
 #include <qox1/window.h>
 
+#pragma GCC visibility push(default)  // exported from a shared library
+
 // Every piece of library state back to its initial value, as a program
 // starts. For a machine just powered on: no hook is taken out of a vector.
 inline void qox1_reset() {
@@ -21,3 +23,5 @@ inline void qox1_reset() {
     saver_reset();
     clock_reset();
 }
+
+#pragma GCC visibility pop

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#pragma GCC visibility push(default)  // exported from a shared library
+
 // How a replay is run.
 struct replay_options {
     // The program the recording must be of (its "program" line); nullptr
@@ -29,3 +31,5 @@ struct replay_result {
 // the recording at `path`, stopping at the first difference. Files the
 // program opens are its own business: run it in a directory of its own.
 replay_result script_replay(const char *path, int (*program)(), const replay_options &options = {});
+
+#pragma GCC visibility pop

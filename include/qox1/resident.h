@@ -8,6 +8,8 @@
 #include <qox1/pc.h>
 #include <qox1/services.h>
 
+#pragma GCC visibility push(default)  // exported from a shared library
+
 // ---- screen blanker -------------------------------------------------------------
 // Its handlers share nothing with the program but video memory; the state
 // is declared here only so that it can be inspected and reset.
@@ -50,3 +52,5 @@ void clock_reset();
 void clock_install(int16_t row, int16_t col, int16_t fg, int16_t bg);
 void clock_remove();                 // unhooks 1Ch; the last time stays shown
 void clock_tick(qox1::pc::regs &r);  // its 1Ch handler
+
+#pragma GCC visibility pop

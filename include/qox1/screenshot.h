@@ -9,6 +9,8 @@
 
 #include <qox1/golden.h>
 
+#pragma GCC visibility push(default)  // exported from a shared library
+
 // An SVG picture of 720 x 400 pixels: 80 x 25 cells of 9 x 16 in the PC's
 // 16 colours, line drawing and blocks drawn as shapes, the text in runs of
 // <text> elements, blinking cells and the cursor blinking.
@@ -17,3 +19,5 @@ std::string screen_svg(const screen_image &s);
 // The screen as UTF-8 text with ANSI colour sequences, 25 lines; `cat`
 // shows it in colour on a terminal of 16 colours.
 std::string screen_ansi(const screen_image &s);
+
+#pragma GCC visibility pop

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#pragma GCC visibility push(default)  // exported from a shared library
+
 namespace qox1::pc {
 
 // ---- interrupt vectors ------------------------------------------------------
@@ -67,3 +69,5 @@ constexpr int window_bytes(int rows, int cols) { return rows * cols * cell_bytes
 uint16_t video_segment();
 
 }  // namespace qox1::pc
+
+#pragma GCC visibility pop
