@@ -194,16 +194,20 @@ TEST(screen_file, differences_show_rows_cells_and_cursor_with_both_values) {
 
 struct golden_test : machine_test {
     std::filesystem::path dir;
+    std::string was_ci;  // CI as the test run had it
     void SetUp() override {
         machine_test::SetUp();
         char name[] = "/tmp/qox1-golden-XXXXXX";
         ASSERT_NE(mkdtemp(name), nullptr);
         dir = name;
         unsetenv("QOX1_UPDATE_GOLDEN");
+        if (const char *ci = std::getenv("CI")) was_ci = ci;
+        unsetenv("CI");
         script_start([] { scr_puts("hello"); });
     }
     void TearDown() override {
         unsetenv("QOX1_UPDATE_GOLDEN");
+        if (!was_ci.empty()) setenv("CI", was_ci.c_str(), 1);
         std::filesystem::remove_all(dir);
     }
 };
@@ -234,6 +238,25 @@ TEST_F(golden_test, missing_file_fails_until_written_with_the_update_variable) {
     EXPECT_TRUE(script_golden(file.c_str(), &report)) << report;
     unsetenv("QOX1_UPDATE_GOLDEN");
     EXPECT_TRUE(script_golden(file.c_str(), &report)) << report;
+}
+
+TEST_F(golden_test, an_update_is_refused_under_ci_and_the_file_stays_as_it_was) {
+    std::string file = (dir / "hello.screen").string(), report;
+    std::string missing = (dir / "missing.screen").string();
+    std::ofstream(file) << screen_format(script_capture());
+    script_start([] { scr_puts(" world"); });
+    setenv("QOX1_UPDATE_GOLDEN", "1", 1);
+    setenv("CI", "true", 1);
+    for (const std::string &path : {file, missing}) {
+        EXPECT_FALSE(script_golden(path.c_str(), &report)) << path;
+        EXPECT_NE(report.find(path + ": not written: QOX1_UPDATE_GOLDEN=1 is refused where CI=true"), std::string::npos)
+            << report;
+    }
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    unsetenv("QOX1_UPDATE_GOLDEN");
+    EXPECT_FALSE(script_golden(file.c_str(), &report));  // the old screen is still the golden one
+    EXPECT_NE(report.find("row 1 text:"), std::string::npos) << report;
+    unsetenv("CI");
 }
 
 TEST_F(golden_test, a_broken_file_fails_with_its_name_and_line_even_when_updating_is_off) {

@@ -14,6 +14,13 @@ bool updating() {
     return v && std::strcmp(v, "1") == 0;
 }
 
+// A CI run compares, whatever its environment says: a golden file written
+// there would make the comparison pass by definition.
+bool in_ci() {
+    const char *v = std::getenv("CI");
+    return v && std::strcmp(v, "true") == 0;
+}
+
 bool give(bool ok, const std::string &text, std::string *report) {
     if (report)
         *report = text;
@@ -30,6 +37,11 @@ bool script_golden(const char *path, std::string *report) {
     bool loaded = screen_load(path, kept, error);
     if (updating()) {
         if (loaded && kept == now) return give(true, "", report);
+        if (in_ci())
+            return give(
+                false,
+                "golden screen " + std::string(path) + ": not written: QOX1_UPDATE_GOLDEN=1 is refused where CI=true\n",
+                report);
         if (!screen_save(path, now, error)) return give(false, error + "\n", report);
         std::fprintf(stderr, "%s: written (QOX1_UPDATE_GOLDEN=1)\n", path);
         return give(true, "", report);

@@ -47,6 +47,18 @@ fail() {
 }
 
 pass() { echo "ok ($E2E_NAME): $*"; }
+# A case that cannot run on this machine: the test goes on, and ends as
+# skipped (ctest's SKIP_RETURN_CODE, 77) once every other case has passed;
+# CI counts a skip as a failure.
+E2E_SKIPPED=""
+skip() {
+    echo "skip ($E2E_NAME): $*"
+    E2E_SKIPPED="$E2E_SKIPPED; $*"
+}
+# The end of a test with skip cases: status 77 when any case was skipped.
+e2e_finish() {
+    [ -z "$E2E_SKIPPED" ] || { echo "SKIPPED ($E2E_NAME):${E2E_SKIPPED#;}"; exit 77; }
+}
 
 # Starts tmux with a plain shell (prompt "$ ") in the scratch folder.
 # Optional: columns, rows (80 x 25 by default), and more VAR=value for the

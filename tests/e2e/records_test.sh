@@ -12,7 +12,7 @@ trap 'chmod -R u+w "$E2E_DIR" 2>/dev/null; e2e_cleanup' EXIT
 REAL_DEMO=$DEMO
 AS_USER=()
 if [ "$(id -u)" = 0 ]; then
-    command -v setpriv >/dev/null || { echo "SKIP: setpriv is needed to run as another user under root"; exit 0; }
+    command -v setpriv >/dev/null || { echo "SKIPPED: setpriv is needed to run as another user under root"; exit 77; }
     AS_USER=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
     chmod 711 "$E2E_DIR"  # the user's way to its folders
 fi
@@ -186,5 +186,6 @@ if command -v strace >/dev/null && strace -o /dev/null -e inject=fsync:signal=KI
     [ "$(listing killed)" = "./QOXCDEMO.DAT " ] || fail "a killed save left $(listing killed)"
     pass "a save killed mid-way leaves the old record and nothing else"
 else
-    echo "skip: strace cannot inject a kill here"
+    skip "strace cannot inject a kill here"
 fi
+e2e_finish
