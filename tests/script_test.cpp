@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The script host itself: every power-on starts the library afresh, and a
 // program can be any callable, a lambda written in the call included.
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -133,6 +134,71 @@ TEST_F(script_test, a_temporary_program_outlives_the_call_that_started_it) {
     script_press('y');
     EXPECT_TRUE(script_done());
     EXPECT_EQ(got, prefix + "xy");
+}
+
+// What the programs below read, each one key.
+std::string seen;
+
+int read_key() {
+    seen += char(key_wait());
+    return int(seen.size());
+}
+
+// The program started last waits for a key; the key ends it.
+void type_and_finish(char key) {
+    EXPECT_FALSE(script_done());
+    script_press(uint8_t(key));
+    EXPECT_TRUE(script_done());
+}
+
+TEST_F(script_test, any_callable_runs_and_what_it_returns_is_dropped) {
+    seen.clear();
+    script_start(read_key);  // a function with a result
+    type_and_finish('a');
+
+    script_start(&read_key);  // a pointer to it
+    type_and_finish('b');
+
+    int (*named)() = read_key;  // a variable holding the pointer
+    script_start(named);
+    type_and_finish('c');
+
+    script_start([] {  // a lambda with a result that has a destructor
+        seen += char(key_wait());
+        return std::string(40, 'x');
+    });
+    type_and_finish('d');
+
+    const auto constant = [] {
+        seen += char(key_wait());
+        return 0.5;
+    };
+    script_start(constant);
+    type_and_finish('e');
+
+    // A temporary that can only be moved, with a result: kept by the host
+    // after the call's own object is gone.
+    script_start([owned = std::make_unique<std::string>("|kept ")] {
+        seen += *owned + char(key_wait());
+        return owned->size();
+    });
+    type_and_finish('f');
+
+    EXPECT_EQ(seen, "abcde|kept f");
+}
+
+TEST_F(script_test, a_named_mutable_lambda_runs_where_it_is) {
+    seen.clear();
+    auto tally = [n = 0]() mutable {
+        seen += char('0' + ++n);
+        seen += char(key_wait());
+        return n;
+    };
+    script_start(tally);
+    type_and_finish('a');
+    script_start(tally);  // the same object, its count kept: not a copy
+    type_and_finish('b');
+    EXPECT_EQ(seen, "1a2b");
 }
 
 }  // namespace

@@ -29,24 +29,35 @@ void script_power_on(const script_setup &setup = {});
 // Starts `fn` on the program stack and runs it until it waits for a key
 // that has not been typed, or returns. `ctx` must outlive the program.
 void script_start_raw(void (*fn)(void *), void *ctx);
-// The same for any callable. A named one runs where it is and must outlive
-// the program; a temporary (a lambda written in the call) is moved into the
+// The same for anything callable with no arguments, as fn(); what it returns
+// is discarded. A named callable runs where it is and must outlive the
+// program; a temporary (a lambda written in the call) is moved into the
 // host's keeping until the next start of the same kind of callable.
 template <class F>
 void script_start(F &&fn) {
-    if constexpr (std::is_lvalue_reference_v<F>) {
-        using T = std::remove_reference_t<F>;
-        void *at = const_cast<void *>(static_cast<const void *>(std::addressof(fn)));
-        script_start_raw([](void *p) { (*static_cast<T *>(p))(); }, at);
-    } else {
-        using T = std::remove_cv_t<F>;
-        // The program may outlive the call by many script_run()s. A program
-        // of this kind started before is abandoned now: its callable goes.
-        alignas(T) static unsigned char room[sizeof(T)];
-        static T *kept = nullptr;
-        if (kept) kept->~T();
-        kept = ::new (static_cast<void *>(room)) T(std::move(fn));
-        script_start_raw([](void *p) { (*static_cast<T *>(p))(); }, kept);
+    using N = std::remove_reference_t<F>;  // the callable as named, const included
+    // A function is kept as its address; a temporary is kept by the host.
+    constexpr bool by_value = std::is_function_v<N> || !std::is_lvalue_reference_v<F>;
+    using T = std::conditional_t<by_value, std::decay_t<F>, N>;  // what the program calls
+    constexpr bool callable = std::is_invocable_v<T &>;
+    constexpr bool movable = !by_value || std::is_constructible_v<T, F>;
+    static_assert(callable, "script_start: the program must be callable with no arguments, as fn()");
+    static_assert(movable, "script_start: a temporary program is moved into the host's keeping, so it must be movable");
+    if constexpr (callable && movable) {
+        auto call = [](void *p) { static_cast<void>((*static_cast<T *>(p))()); };
+        if constexpr (by_value) {
+            // The program may outlive the call by many script_run()s. A
+            // program of this kind started before is abandoned now: its
+            // callable goes.
+            alignas(T) static unsigned char room[sizeof(T)];
+            static T *kept = nullptr;
+            if (kept) kept->~T();
+            kept = nullptr;
+            kept = ::new (static_cast<void *>(room)) T(std::forward<F>(fn));
+            script_start_raw(call, kept);
+        } else {
+            script_start_raw(call, const_cast<void *>(static_cast<const volatile void *>(std::addressof(fn))));
+        }
     }
 }
 void script_start(void (*fn)());  // the same for a plain function
