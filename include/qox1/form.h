@@ -42,6 +42,20 @@ void pic_echo(int c, int p);   // one cell: blank for 0 or under '*', else c
 int pic_edit(char *data, const char *picture, key_hook *const *hooks);
 char *pic_input(char *data, const char *picture);  // line input to Enter; no key handlers
 
+// ---- a picture field's text -----------------------------------------------------
+// Both read bytes 0 to strlen(picture) - 1 of data, 0 bytes included.
+// The text as the field shows it, position for position: literals as in the
+// picture, typed characters ('*' positions too), empty positions as blanks;
+// it ends behind the last input position holding a character other than a
+// blank and the literals right behind it, trailing blanks dropped; "" when
+// no input position holds one. Copies at most size - 1 characters and a 0
+// into out (nothing when size <= 0, out may then be null); the whole text's
+// length, as snprintf.
+int pic_text(const char *data, const char *picture, char *out, int size);
+// True when every input position holds a character other than a blank that
+// the position accepts; true for a picture of literals only.
+bool pic_filled(const char *data, const char *picture);
+
 // ---- numeric-format fields ------------------------------------------------------
 // Edits one field, picture or format, at the cursor; the ending key, 0 when
 // a key handler took a key, Enter for a format it cannot use.
