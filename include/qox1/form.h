@@ -7,6 +7,8 @@
 
 #include <qox1/console.h>
 
+#pragma GCC visibility push(default)  // exported from a shared library
+
 // One field of a form; a form is a null-ended array of pointers to them.
 struct field_def {
     void *data;           // picture field: bytes; format field: the number
@@ -71,3 +73,5 @@ int form_edit(field_def *const *list, key_hook *const *hooks);
 // ---- the line jump --------------------------------------------------------------
 // A key handler: edits a field of cur_form chosen by its number on row 25.
 void form_jump();
+
+#pragma GCC visibility pop

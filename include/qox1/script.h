@@ -16,6 +16,8 @@
 #include <qox1/keys.h>
 #include <qox1/pc.h>
 
+#pragma GCC visibility push(default)  // exported from a shared library
+
 // The machine a test starts from.
 struct script_setup {
     int mode = 3;                                           // 3 colour adapter, 7 monochrome adapter
@@ -97,3 +99,5 @@ std::string script_screen();                             // 25 rows joined with 
 void script_cursor(int &row, int &col);                  // 1-based
 int script_bells();                                      // bells since power-on
 void script_set_time(const qox1::pc::pc_datetime &now);  // what DOS reports from now on
+
+#pragma GCC visibility pop
