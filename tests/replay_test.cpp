@@ -84,6 +84,54 @@ TEST(replay, the_first_difference_names_its_line) {
     EXPECT_NE(r.message.find("X"), std::string::npos) << r.message;
 }
 
+// Each thing the replay compares, changed in the recording alone: the tick
+// an event came at, a clock read the program no longer makes, the final
+// screen's cursor shape.
+TEST(replay, every_compared_part_of_the_recording_is_checked) {
+    const std::string text = record_session(app_main, session);
+    struct edit {
+        const char *what;
+        std::string (*change)(std::string);
+        const char *message;
+    };
+    const edit edits[] = {
+        {"the ticks of the last key on",
+         [](std::string s) {
+             // Ticks never go back, so every line from there on moves.
+             for (size_t at = s.rfind("\nseen "); at < s.find("\nscreen\n"); at = s.find('\n', at + 1)) {
+                 size_t tick = s.find(' ', s.find(' ', at) + 1) + 1;  // after "KIND POINT "
+                 s.replace(tick, 1, "5");
+             }
+             return s;
+         },
+         "recorded at tick 5, replayed at point "},
+        {"a clock read at the end",
+         [](std::string s) {
+             size_t exit = s.find("\nexit ") + 1;
+             std::string point = s.substr(exit + 5, s.find(' ', exit + 5) - exit - 5);
+             return s.insert(exit, "now " + point + " 0 1990-03-07 14:05:09.00 3\n");
+         },
+         "the recorded program read the clock here; the replay did not"},
+        {"the final cursor shape",
+         [](std::string s) {
+             size_t shape = s.find("\nshape ", s.find("\nscreen\n")) + 1;
+             return s.replace(shape, s.find('\n', shape) - shape, "shape 0 7");
+         },
+         "cursor shape: expected 0 7, actual "},
+    };
+    std::string path = temp_path("changed.rec");
+    for (const edit &e : edits) {
+        std::string changed = e.change(text);
+        ASSERT_NE(changed, text) << e.what;
+        write(path, changed);
+        replay_result r = script_replay(path.c_str(), app_main);
+        EXPECT_EQ(r.status, 1) << e.what << ": " << r.message;
+        EXPECT_NE(r.message.find(e.message), std::string::npos) << e.what << ": " << r.message;
+    }
+    write(path, text);
+    EXPECT_EQ(script_replay(path.c_str(), app_main).status, 0);  // unchanged, it replays
+}
+
 TEST(replay, a_recording_that_cannot_be_used_is_refused_with_its_line) {
     // A line after the final screen: the recording's line count goes on
     // through the screen.
