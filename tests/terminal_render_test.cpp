@@ -224,6 +224,52 @@ TEST(terminal_render_test, the_terminal_shows_every_page_of_a_random_run) {
     }
 }
 
+// The right margin: after the last column the terminal's cursor waits to
+// wrap, so where it stands is not known and the next move is a full one; a
+// terminal that scrolls when its bottom right cell is written never has that
+// cell written.
+TEST(terminal_render_test, the_right_margin_and_the_last_cell) {
+    xterm(16);
+    terminal t;
+    page p;
+    p.fill(' ', 0x07);
+    p.row = 5, p.col = 79;
+    t.feed(frame(p));
+    p.put(5, 79, 'x', 0x07);  // written, with the cursor staying on it
+    std::string sent = frame(p);
+    t.feed(sent);
+    EXPECT_EQ(t.cells[5][79].glyph, "x");
+    EXPECT_EQ(t.row * 80 + t.col, 5 * 80 + 79) << "the cursor after the margin, from " << testing::PrintToString(sent);
+    EXPECT_EQ(sent.find('\b'), std::string::npos) << testing::PrintToString(sent);
+
+    // The bottom row's last two cells change after a first full frame.
+    const struct {
+        bool scrolls;
+        int rows;
+        const char *sent;
+    } cases[] = {
+        {false, 25, "\x1b[25;79Hab"},  // after the margin, a full move
+        {true, 25, "\ba"},             // the last cell left as it was; the cursor known beside it
+        {true, 24, "\bc"},             // a 24-row terminal's last cell is on its row 24
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(testing::Message() << "scrolls " << k.scrolls << ", rows " << k.rows);
+        xterm(16);
+        rcaps.last_cell_scrolls = k.scrolls;
+        rcaps.rows = k.rows;
+        page q;
+        q.fill(' ', 0x07);
+        size_t len;
+        render_frame(q.cells, 3, 0, k.rows, 0, 0, cursor_hidden, len, false);
+        int last = k.rows - 1;
+        q.put(last, 78, k.rows == 25 ? 'a' : 'c', 0x07), q.put(last, 79, k.rows == 25 ? 'b' : 'd', 0x07);
+        const char *b = render_frame(q.cells, 3, 0, k.rows, 0, 0, cursor_hidden, len, false);
+        EXPECT_EQ(std::string(b, len), k.sent);
+    }
+    rcaps.last_cell_scrolls = false;
+    rcaps.rows = 25;
+}
+
 TEST(terminal_render_test, sends_only_what_changed) {
     xterm(16);
     page p;
