@@ -180,4 +180,39 @@ TEST_F(window_test, the_cursor_and_the_interrupt_flag_are_as_they_were) {
     }
 }
 
+// A resident tick handler that moves the cursor, as one that writes text
+// through the BIOS does, runs while a window is copied: the window's copy
+// puts the cursor back where the program had it.
+isr before_video = nullptr;
+void raise_tick_after_cursor_read(regs &r) {
+    bool reading = r.ah == video_read_cursor;
+    before_video(r);
+    if (reading) pc_timer_tick();  // falls due in the middle of the copy
+}
+isr before_tick = nullptr;
+void cursor_to_corner(regs &r) {
+    regs move;
+    move.ah = video_set_cursor;
+    move.bh = 0, move.dh = 0, move.dl = 0;
+    int86(vec_video, move);
+    before_tick(r);
+}
+
+TEST_F(window_test, a_handler_that_moves_the_cursor_during_the_copy_does_not_move_it_for_the_program) {
+    uint8_t buf[2 * 3 * 4];
+    before_video = getvect(vec_video);
+    before_tick = getvect(vec_user_tick);
+    setvect(vec_user_tick, cursor_to_corner);
+    for (int dir : {0, 1}) {
+        SCOPED_TRACE(dir);
+        scr_goto(17, 33);
+        setvect(vec_video, raise_tick_after_cursor_read);
+        win_store(2, 2, 4, 5, dir, buf);
+        setvect(vec_video, before_video);
+        EXPECT_EQ(pc_ticks_pending(), 0u) << "the tick ran during the copy";
+        EXPECT_EQ(scr_where(), 17 << 8 | 33);
+    }
+    setvect(vec_user_tick, before_tick);
+}
+
 }  // namespace
