@@ -29,8 +29,8 @@
 #include "host/terminal/idle.h"
 #include "host/terminal/keys.h"
 #include "host/terminal/output.h"
-#include "host/terminal/record.h"
 #include "host/terminal/screen.h"
+#include "host/terminal/session_writer.h"
 
 namespace qox1::detail {
 

@@ -11,8 +11,8 @@
 
 #include <qox1/pc.h>
 #include "host/terminal/host.h"
-#include "host/terminal/record.h"
 #include "host/terminal/screen.h"
+#include "host/terminal/session_writer.h"
 
 namespace qox1::detail {
 

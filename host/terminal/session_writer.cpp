@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The terminal host's session recorder.
-#include "host/terminal/record.h"
+#include "host/terminal/session_writer.h"
 
 #include <fcntl.h>
 #include <unistd.h>
