@@ -5,27 +5,30 @@
 
 using namespace qox1::pc;
 
-namespace {
+// The look of a menu until the program chooses its own: each global with
+// the value it starts with, written here once for both the definitions and
+// menu_reset.
+// clang-format off
+#define QOX1_MENU_LOOK(X)                \
+    X(menu_fg, 15)                       \
+    X(menu_bg, 0)                        \
+    X(menu_hi_fg, 0)                     \
+    X(menu_hi_bg, 15)                    \
+    X(menu_desc_row, screen_rows)        \
+    X(menu_desc_col, 1)                  \
+    X(menu_desc_width, screen_cols)      \
+    X(menu_desc_fg, 15)                  \
+    X(menu_desc_bg, 0)
+// clang-format on
 
-// The look of a menu until the program chooses its own.
-namespace initial {
-constexpr int16_t fg = 15, bg = 0, hi_fg = 0, hi_bg = 15;
-constexpr int16_t desc_row = screen_rows, desc_col = 1, desc_width = screen_cols;
-constexpr int16_t desc_fg = 15, desc_bg = 0;
-}  // namespace initial
-
-}  // namespace
-
-int16_t menu_fg = initial::fg, menu_bg = initial::bg;
-int16_t menu_hi_fg = initial::hi_fg, menu_hi_bg = initial::hi_bg;
-int16_t menu_desc_row = initial::desc_row, menu_desc_col = initial::desc_col, menu_desc_width = initial::desc_width;
-int16_t menu_desc_fg = initial::desc_fg, menu_desc_bg = initial::desc_bg;
+#define QOX1_DEFINE(name, value) int16_t name = value;
+QOX1_MENU_LOOK(QOX1_DEFINE)
+#undef QOX1_DEFINE
 
 void menu_reset() {
-    menu_fg = initial::fg, menu_bg = initial::bg;
-    menu_hi_fg = initial::hi_fg, menu_hi_bg = initial::hi_bg;
-    menu_desc_row = initial::desc_row, menu_desc_col = initial::desc_col, menu_desc_width = initial::desc_width;
-    menu_desc_fg = initial::desc_fg, menu_desc_bg = initial::desc_bg;
+#define QOX1_RESET(name, value) name = value;
+    QOX1_MENU_LOOK(QOX1_RESET)
+#undef QOX1_RESET
 }
 
 namespace {

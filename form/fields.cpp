@@ -3,25 +3,29 @@
 // editors and the application's hooks, which take no arguments.
 #include <qox1/form.h>
 
-field_def *const *cur_form = nullptr;
-int16_t cur_field = 0;
-void *field_data = nullptr;
-const char *field_pic = nullptr;
-int16_t field_row = 0, field_col = 0;
-int16_t field_fg = 0, field_bg = 0;
-int16_t field_ok = 0;
-int16_t field_changed = 0;
+// Each global with the value it starts with, written here once for both
+// the definitions and form_reset.
+// clang-format off
+#define QOX1_FIELD_GLOBALS(X)                  \
+    X(field_def *const *, cur_form, nullptr)   \
+    X(int16_t, cur_field, 0)                   \
+    X(void *, field_data, nullptr)             \
+    X(const char *, field_pic, nullptr)        \
+    X(int16_t, field_row, 0)                   \
+    X(int16_t, field_col, 0)                   \
+    X(int16_t, field_fg, 0)                    \
+    X(int16_t, field_bg, 0)                    \
+    X(int16_t, field_ok, 0)                    \
+    X(int16_t, field_changed, 0)               \
+    X(int16_t, insert_mode, 0)
+// clang-format on
 
-int16_t insert_mode = 0;
+#define QOX1_DEFINE(type, name, value) type name = value;
+QOX1_FIELD_GLOBALS(QOX1_DEFINE)
+#undef QOX1_DEFINE
 
 void form_reset() {
-    cur_form = nullptr;
-    cur_field = 0;
-    field_data = nullptr;
-    field_pic = nullptr;
-    field_row = field_col = 0;
-    field_fg = field_bg = 0;
-    field_ok = 0;
-    field_changed = 0;
-    insert_mode = 0;
+#define QOX1_RESET(type, name, value) name = value;
+    QOX1_FIELD_GLOBALS(QOX1_RESET)
+#undef QOX1_RESET
 }
