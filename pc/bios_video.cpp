@@ -132,7 +132,9 @@ void bios_video(regs &r) {
     case video_get_mode:  // -> AL mode, AH columns, BH active page
         r.al = bda.mode, r.ah = screen_cols, r.bh = bda.page;
         break;
-    default: break;
+    default:
+        if (host.unknown_service) host.unknown_service(vec_video, r.ah);
+        break;
     }
 }
 

@@ -96,7 +96,9 @@ void dos(regs &r) {
         r.dh = uint8_t(t.second), r.dl = uint8_t(t.hundredths);
         break;
     }
-    default: break;
+    default:
+        if (host.unknown_service) host.unknown_service(vec_dos, r.ah);
+        break;
     }
 }
 

@@ -451,4 +451,22 @@ TEST_F(pc_test, every_write_to_the_screen_moves_the_write_count) {
     }
 }
 
+// A function the machine lacks ends the test that called it, saying which.
+TEST_F(pc_test, an_unknown_bios_or_dos_function_fails_the_test_that_calls_it) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        int vector;
+        uint8_t function;
+        const char *said;
+    } calls[] = {{vec_video, 0x42, "interrupt 10h function 42h"}, {vec_dos, 0x3D, "interrupt 21h function 3Dh"}};
+    for (const auto &c : calls) {
+        regs r;
+        r.ah = c.function;
+        EXPECT_DEATH(int86(c.vector, r), c.said);
+    }
+    regs known = video(video_get_mode);  // the ones it has answer as before
+    int86(vec_video, known);
+    EXPECT_EQ(known.al, mode_colour);
+}
+
 }  // namespace

@@ -137,6 +137,14 @@ void host_terminate(int status) {
     if (prog == state::running) to_test(state::done);
 }
 
+// A program that calls for a service this machine lacks is not what its
+// test meant to run: the test ends here, saying which call it was.
+[[noreturn]] void host_unknown_service(int vector, int function) {
+    std::fprintf(stderr, "script host: the program called interrupt %02Xh function %02Xh, which this machine lacks\n",
+                 unsigned(vector), unsigned(function));
+    std::abort();
+}
+
 }  // namespace
 
 void script_power_on(const script_setup &setup) {
@@ -154,6 +162,7 @@ void script_power_on(const script_setup &setup) {
     h.now = host_now;
     h.terminate = host_terminate;
     h.poll = paste_top_up;
+    h.unknown_service = host_unknown_service;
     pc_power_on(setup.mode, h);
     qox1_reset();
 }

@@ -42,6 +42,7 @@ int tty_in = -1, tty_out = -1;
 termios shell_modes{};
 bool have_shell_modes = false;
 bool running = false;
+int unknown_vector = -1, unknown_function = -1;
 
 }  // namespace terminal_host
 
@@ -258,6 +259,11 @@ void host_now(pc_datetime &t) {
     record_now(t);
 }
 
+// Told once, at the end: on the screen now it would spoil the page.
+void host_unknown_service(int vector, int function) {
+    if (unknown_vector < 0) unknown_vector = vector, unknown_function = function;
+}
+
 [[noreturn]] void host_terminate(int status) {
     if (!restore() && status == 0) status = 255;
     std::exit(status);
@@ -334,6 +340,7 @@ void start() {
     h.now = host_now;
     h.terminate = host_terminate;
     h.poll = host_poll;
+    h.unknown_service = host_unknown_service;
     pc_power_on(screen_mode(), h);
     // Tick hooks with effects beyond the screen may need every tick at its
     // own instant.

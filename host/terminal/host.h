@@ -15,6 +15,9 @@ extern int tty_in, tty_out;  // /dev/tty
 extern termios shell_modes;  // as the shell had the terminal
 extern bool have_shell_modes;
 extern bool running;  // the screen is up and not yet put back
+// The first BIOS video or DOS function the program called that the machine
+// lacks, told on standard error once the terminal is back; -1 for none.
+extern int unknown_vector, unknown_function;
 
 // ---- signals.cpp
 extern int wake_pipe[2];                  // a signal writes a byte to [1]; the idle loop polls [0]

@@ -25,6 +25,9 @@ bool restore() {
     char text[4096];
     size_t len = output_peek(tty_out, text, sizeof text);
     output_release(screen_close(text, len));
+    if (unknown_vector >= 0)
+        std::fprintf(stderr, "%s: the program called interrupt %02Xh function %02Xh, which this machine lacks\n",
+                     program_invocation_short_name, unsigned(unknown_vector), unsigned(unknown_function));
     int e = output_error();
     if (e == 0) return true;
     std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program_invocation_short_name, std::strerror(e));

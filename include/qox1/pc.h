@@ -93,6 +93,11 @@ struct pc_host {
     // Called at every delivery point, cheaply, so that a host can raise
     // timer ticks that fell due while the program was busy.
     void (*poll)() = nullptr;
+    // The program called a BIOS video or DOS function (AH) that this
+    // machine does not have; the call does nothing, as on a PC. The script
+    // host fails the test with it, the terminal host names it on standard
+    // error when the program has ended.
+    void (*unknown_service)(int vector, int function) = nullptr;
 };
 
 // Resets everything: vectors to the machine's own routines, video memory
