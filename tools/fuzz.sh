@@ -4,13 +4,17 @@
 # sanitizers) in build-fuzz and runs each for SECONDS (default 60), starting
 # from its seed corpus in fuzz/corpus/. Exits non-zero on any finding: the
 # input is saved under build-fuzz/findings/<target>/, its path and its bytes
-# (base64) are printed.
+# (base64) are printed. JOBS=N: the build's jobs (default: nproc).
 set -e
 cd "$(dirname "$0")/.."
 root=$(pwd)
 seconds=${1:-60}
 case "$seconds" in
 '' | *[!0-9]*) echo "usage: tools/fuzz.sh [SECONDS]" >&2; exit 2 ;;
+esac
+jobs=${JOBS:-$(nproc)}
+case "$jobs" in
+'' | *[!0-9]* | 0) echo "JOBS must be a number of jobs, not '$jobs'" >&2; exit 2 ;;
 esac
 
 source tools/packages.sh
@@ -35,7 +39,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=cl
   -DQOX1_FUZZ=ON -DQOX1_WERROR=ON -DQOX1_BUILD_TESTS=OFF -DQOX1_BUILD_EXAMPLES=OFF -DQOX1_INSTALL=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
   >/dev/null
-cmake --build "$build" --target qox1_fuzzers -j"$(nproc)"
+cmake --build "$build" --target qox1_fuzzers -j"$jobs"
 
 failed=""
 for t in keys picture numeric form recall; do
