@@ -143,6 +143,16 @@ the static libraries, the links to the shared ones, the CMake package
 qox1-script), and the reference documentation.")
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION devel)
+if(QOX1_SHARED)
+  # Tools linked with this build's shared libraries, which dpkg-shlibdeps
+  # finds where they were built; no package has them yet.
+  set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${QOX1_DEB_RUNTIME} (= ${QOX1_DEB_VERSION})")
+  if(CMAKE_LIBRARY_OUTPUT_DIRECTORY)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
+  else()
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR})
+  endif()
+endif()
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION "demonstration and test tools of the QOX1 text-screen library
 qox1demo shows what the QOX1 library does in a terminal: menus, data entry
 screens of character and numeric fields with help and checks, record files,
