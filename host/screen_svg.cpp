@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A screen as SVG. Line drawing and blocks are drawn as shapes so that
 // they join up whatever font the viewer has; the rest is text, one <text>
-// element per run of cells in one colour, so that it can be searched.
+// element per run of cells in one colour, so that it can be searched, with
+// each character placed at its cell.
 #include <qox1/screenshot.h>
 
 #include <qox1/services.h>
@@ -53,7 +54,9 @@ look look_of(uint8_t attr, int mode) {
     return l;
 }
 
-bool drawn_as_shape(uint8_t c) { return c >= 0xB0 && c <= 0xDF; }
+// Line drawing and blocks, and the two inverse glyphs, which fill their
+// cell and come wider than it in fonts.
+bool drawn_as_shape(uint8_t c) { return (c >= 0xB0 && c <= 0xDF) || c == 0x08 || c == 0x0A; }
 bool blank(uint8_t c) { return c == 0 || c == 0x20 || c == 0xFF; }
 
 std::string num(double v) {
@@ -75,10 +78,22 @@ std::string lines_of(uint8_t c, int x, int y) {
     bool v2 = U == 2 || D == 2, h2 = L == 2 || R == 2;
     double cx = x + 4.5, cy = y + 8.5, d = 2, x1 = x + cell_w, y1 = y + cell_h;
     std::string p;
+    // Each stroke runs from an edge of the cell to a point inside it, and
+    // goes half its width past that point, so that the strokes that meet
+    // there close the corner; at the edge it stops, leaving the next cell
+    // alone.
     auto h = [&](double from, double to, double at) {
+        if (from == x)
+            to += 0.5;
+        else
+            from -= 0.5;
         p += "M", p += num(from), p += " ", p += num(at), p += "H", p += num(to);
     };
     auto v = [&](double from, double to, double at) {
+        if (from == y)
+            to += 0.5;
+        else
+            from -= 0.5;
         p += "M", p += num(at), p += " ", p += num(from), p += "V", p += num(to);
     };
     if (R == 1) h(L > 0 || !v2 ? cx : U > 0 && D > 0 ? cx + d : cx - d, x1, cy);
@@ -124,6 +139,29 @@ std::string block_of(uint8_t c, int x, int y, const char *colour) {
     return r;
 }
 
+// The inverse bullet (08h), the cell with a round hole, and the inverse
+// circle (0Ah), the cell with a ring cut out of it.
+std::string inverse_of(uint8_t c, int x, int y, const char *colour) {
+    double cx = x + cell_w / 2.0, cy = y + cell_h / 2.0;
+    std::string d;
+    auto circle = [&](double r) {
+        std::string a = num(r) + " " + num(r) + " 0 1 0 ";
+        d += "M", d += num(cx - r), d += " ", d += num(cy);
+        d += "a", d += a, d += num(2 * r), d += " 0a", d += a, d += num(-2 * r), d += " 0z";
+    };
+    d += "M", d += num(x), d += " ", d += num(y), d += "h", d += num(cell_w), d += "v", d += num(cell_h);
+    d += "h", d += num(-cell_w), d += "z";
+    if (c == 0x08) {
+        circle(2.5);
+    } else {
+        circle(3.5);
+        circle(1.5);
+    }
+    std::string p = "<path d=\"";
+    p += d, p += "\" fill=\"", p += colour, p += "\" fill-rule=\"evenodd\"";
+    return p;
+}
+
 void put_text_char(std::string &out, uint8_t c) {
     switch (c) {
     case '&': out += "&amp;"; return;
@@ -140,11 +178,14 @@ std::string end_of(bool blink, const char *tag) {
 }  // namespace
 
 std::string screen_svg(const screen_image &s) {
+    // The font's size makes DejaVu Sans Mono's advance (1233 of 2048 units)
+    // a cell's 9 pixels, for a renderer that lays text out by the advance
+    // and takes only the first of a list of x.
     const int W = screen_cols * cell_w, H = screen_rows * cell_h;
     std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(W) + "\" height=\"" + num(H) +
                       "\" viewBox=\"0 0 " + num(W) + " " + num(H) +
                       "\" font-family=\"'DejaVu Sans Mono', 'Liberation Mono', Consolas, Menlo, monospace\" "
-                      "font-size=\"15\" xml:space=\"preserve\">\n";
+                      "font-size=\"14.949\" xml:space=\"preserve\">\n";
     out += "<rect width=\"" + num(W) + "\" height=\"" + num(H) + "\" fill=\"" + palette[0] + "\"/>\n";
     auto at = [&](int r, int c) { return s.cells + (r * screen_cols + c) * 2; };
     auto look_at = [&](int r, int c) { return look_of(at(r, c)[1], s.mode); };
@@ -172,6 +213,10 @@ std::string screen_svg(const screen_image &s) {
                 out += "<rect x=\"" + num(c * cell_w) + "\" y=\"" + num(r * cell_h + 14) + "\" width=\"" + num(cell_w) +
                        "\" height=\"1\" fill=\"" + palette[l.fg] + "\"" + end_of(l.blink, "rect");
             if (!drawn_as_shape(ch)) continue;
+            if (ch == 0x08 || ch == 0x0A) {
+                out += inverse_of(ch, c * cell_w, r * cell_h, palette[l.fg]) + end_of(l.blink, "path");
+                continue;
+            }
             if (ch < 0xB3 || ch > 0xDA) {
                 out += block_of(ch, c * cell_w, r * cell_h, palette[l.fg]) + end_of(l.blink, "rect");
                 continue;
@@ -185,33 +230,39 @@ std::string screen_svg(const screen_image &s) {
                 look nl = look_at(r, e + 1);
                 if (next < 0xB3 || next > 0xDA || nl.fg != l.fg || nl.blink != l.blink || nl.underline) break;
             }
-            out += "<path d=\"" + d + "\" stroke=\"" + palette[l.fg] + "\" stroke-linecap=\"square\" fill=\"none\"" +
-                   end_of(l.blink, "path");
+            out += "<path d=\"" + d + "\" stroke=\"" + palette[l.fg] + "\" fill=\"none\"" + end_of(l.blink, "path");
             c = e;
         }
     out += "</g>\n";
 
-    // Text: runs of cells of one colour, blanks inside a run kept.
+    // Text: runs of cells of one colour, each character placed at its own
+    // cell (an x for each) whatever the font's advance; a run ends at two
+    // blanks in a row, so that a renderer has no blanks to collapse.
     for (int r = 0; r < screen_rows; ++r)
         for (int c = 0; c < screen_cols; ++c) {
             uint8_t ch = at(r, c)[0];
             look l = look_at(r, c);
             if (blank(ch) || drawn_as_shape(ch) || l.fg < 0) continue;
-            int e = c, last = c;
-            while (e + 1 < screen_cols) {
-                uint8_t next = at(r, e + 1)[0];
-                look nl = look_at(r, e + 1);
+            int last = c;
+            for (int e = c + 1; e < screen_cols; ++e) {
+                uint8_t next = at(r, e)[0];
+                look nl = look_at(r, e);
                 if (drawn_as_shape(next)) break;
-                if (!blank(next) && (nl.fg != l.fg || nl.blink != l.blink)) break;
-                ++e;
-                if (!blank(next)) last = e;
+                if (blank(next)) {
+                    if (e + 1 < screen_cols && blank(at(r, e + 1)[0])) break;
+                    continue;
+                }
+                if (nl.fg != l.fg || nl.blink != l.blink) break;
+                last = e;
             }
-            std::string text;
-            for (int k = c; k <= last; ++k)
+            std::string text, xs;
+            for (int k = c; k <= last; ++k) {
                 put_text_char(text, at(r, k)[0]);
-            out += "<text x=\"" + num(c * cell_w) + "\" y=\"" + num(r * cell_h + baseline) + "\" textLength=\"" +
-                   num((last - c + 1) * cell_w) + "\" lengthAdjust=\"spacingAndGlyphs\" fill=\"" + palette[l.fg] +
-                   "\">" + text;
+                if (k > c) xs += ' ';
+                xs += num(k * cell_w);
+            }
+            out += "<text x=\"" + xs + "\" y=\"" + num(r * cell_h + baseline) + "\" fill=\"" + palette[l.fg] + "\">" +
+                   text;
             if (l.blink) out += blink_animation;
             out += "</text>\n";
             c = last;

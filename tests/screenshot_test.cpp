@@ -3,6 +3,7 @@
 // runs and colours, line drawing, and the ANSI rendering.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <string>
@@ -101,6 +102,23 @@ std::string fill_at(const std::vector<element> &all, double x, double y) {
     return fill;
 }
 
+// The x of each cell from column `col` (1-based) on, as a <text> lists
+// them: "0 9 18".
+std::string cell_xs(int col, size_t cells) {
+    std::string xs;
+    for (size_t k = 0; k < cells; ++k)
+        xs += (k ? " " : "") + std::to_string((col - 1 + int(k)) * 9);
+    return xs;
+}
+
+// The characters of a text, UTF-8 sequences counted once.
+size_t characters(const std::string &s) {
+    size_t n = 0;
+    for (char ch : s)
+        n += (uint8_t(ch) & 0xC0) != 0x80;
+    return n;
+}
+
 struct screenshot_test : machine_test {};
 
 TEST_F(screenshot_test, the_main_menu_as_svg_holds_its_texts_colours_lines_and_cursor) {
@@ -133,7 +151,7 @@ TEST_F(screenshot_test, the_main_menu_as_svg_holds_its_texts_colours_lines_and_c
         ASSERT_NE(hit, nullptr) << w.text;
         EXPECT_EQ(hit->num("x"), (w.col - 1) * 9) << w.text;
         EXPECT_EQ(hit->num("y"), (w.row - 1) * 16 + 12) << w.text;
-        EXPECT_EQ(hit->num("textLength"), std::string(w.text).size() * 9) << w.text;
+        EXPECT_EQ(hit->attr.at("x"), cell_xs(w.col, std::string(w.text).size())) << w.text;
         EXPECT_EQ(hit->attr.at("fill"), w.fg) << w.text;
         EXPECT_EQ(fill_at(all, (w.col - 1) * 9 + 4, (w.row - 1) * 16 + 8), w.bg) << w.text;
     }
@@ -152,6 +170,16 @@ TEST_F(screenshot_test, the_main_menu_as_svg_holds_its_texts_colours_lines_and_c
     EXPECT_TRUE(has_vertical_at(47 * 9 + 4));                   // column 48
     for (const element &t : texts)
         EXPECT_EQ(t.text.find("\u2551"), std::string::npos) << t.text;
+
+    // Each character of every text stands at its own cell, and no text is
+    // stretched to a length, which renderers treat each their own way.
+    for (const element &t : texts) {
+        EXPECT_EQ(t.attr.at("x"), cell_xs(int(t.num("x")) / 9 + 1, characters(t.text))) << t.text;
+        EXPECT_EQ(t.attr.count("textLength") + t.attr.count("lengthAdjust"), 0u) << t.text;
+    }
+    // The font's size gives DejaVu Sans Mono (1233 of 2048 units wide) an
+    // advance of a cell, for a renderer that places by the advance alone.
+    EXPECT_NEAR(all[0].num("font-size") * 1233 / 2048, 9, 0.001);
 
     int row, col;
     script_cursor(row, col);
@@ -185,12 +213,12 @@ TEST(screenshot, text_runs_split_by_colour_escape_markup_and_show_blink_and_mono
     put(s, 1, 1, "a<b & c>d", 0x0E);
     put(s, 1, 10, "blink", 0x8C);  // blinking bright red
     put(s, 2, 1, "same", 0x11);    // blue on blue: nothing to read
-    put(s, 3, 1, "two  words", 0x0A);
+    put(s, 3, 1, "two words", 0x0A);
     struct want {
         const char *text;
         const char *fill;
         bool blinks;
-    } wants[] = {{"a<b & c>d", "#FFFF55", false}, {"blink", "#FF5555", true}, {"two  words", "#55FF55", false}};
+    } wants[] = {{"a<b & c>d", "#FFFF55", false}, {"blink", "#FF5555", true}, {"two words", "#55FF55", false}};
     std::vector<element> all = parse_xml(screen_svg(s));
     std::vector<element> texts = find(all, "text");
     ASSERT_EQ(texts.size(), 3u);
@@ -225,14 +253,83 @@ TEST(screenshot, text_runs_split_by_colour_escape_markup_and_show_blink_and_mono
     EXPECT_EQ(texts[2].attr.at("fill"), "#FFFFFF");
 }
 
+TEST(screenshot, blanks_between_texts_keep_their_cells_whatever_the_renderer_does_with_blanks) {
+    // One row each; the texts drawn, each with its first column. Two
+    // blanks in a row end a text, so that no renderer has blanks to
+    // collapse; one stays inside it, so that words can be found together.
+    struct row_case {
+        const char *name;
+        std::string cells;
+        int col;
+        std::vector<std::pair<std::string, int>> texts;
+    } cases[] = {
+        {"one blank", "two words", 1, {{"two words", 1}}},
+        {"two blanks", "two  words", 1, {{"two", 1}, {"words", 6}}},
+        {"function keys", "F1 Help    F2 Jump", 3, {{"F1 Help", 3}, {"F2 Jump", 14}}},
+        {"a picture mask", "(   )   -", 10, {{"(", 10}, {")", 14}, {"-", 18}}},
+        {"date and clock", "03/07/1990" + std::string(61, ' ') + "02:05:10", 2, {{"03/07/1990", 2}, {"02:05:10", 73}}},
+        {"a NUL blank", std::string("x\0y", 3), 1, {{"x y", 1}}},
+        {"a NUL and a space", std::string("x\0 y", 4), 1, {{"x", 1}, {"y", 4}}},
+        {"FFh, a blank that does not collapse", "x\xFFy", 1, {{"x\u00A0y", 1}}},
+        {"FFh and a space", "x\xFF y", 1, {{"x", 1}, {"y", 4}}},
+        {"to the last column", "end  z", 75, {{"end", 75}, {"z", 80}}},
+    };
+    for (const row_case &rc : cases) {
+        screen_image s = blank_screen(3);
+        for (size_t k = 0; k < rc.cells.size(); ++k) {
+            uint8_t *cell = s.cells + (4 * 80 + rc.col - 1 + int(k)) * 2;  // row 5
+            cell[0] = uint8_t(rc.cells[k]), cell[1] = 0x1F;
+        }
+        std::vector<element> texts = find(parse_xml(screen_svg(s)), "text");
+        ASSERT_EQ(texts.size(), rc.texts.size()) << rc.name;
+        for (size_t k = 0; k < texts.size(); ++k) {
+            EXPECT_EQ(texts[k].text, rc.texts[k].first) << rc.name;
+            EXPECT_EQ(texts[k].attr.at("x"), cell_xs(rc.texts[k].second, characters(rc.texts[k].first))) << rc.name;
+            EXPECT_EQ(texts[k].num("y"), 4 * 16 + 12) << rc.name;
+            EXPECT_EQ(texts[k].attr.at("fill"), "#FFFFFF") << rc.name;
+        }
+    }
+}
+
+TEST(screenshot, the_inverse_glyphs_fill_their_cell_as_shapes) {
+    // 08h and 0Ah fill their cell, wider than it in fonts: the cell with a
+    // round hole, and with a ring cut out of it.
+    screen_image s = blank_screen(3);
+    put(s, 2, 3, "\x08\x0A", 0x1E);
+    s.cells[(1 * 80 + 3) * 2 + 1] = 0x9E;  // the second one blinks
+    std::vector<element> all = parse_xml(screen_svg(s));
+    EXPECT_TRUE(find(all, "text").empty());
+    struct want {
+        const char *cell;
+        size_t circles;
+        bool blinks;
+    } wants[] = {{"M18 16h9v16h-9z", 1, false}, {"M27 16h9v16h-9z", 2, true}};
+    for (const want &w : wants) {
+        const element *hit = nullptr;
+        size_t at = 0;
+        for (size_t k = 0; k < all.size(); ++k)
+            if (all[k].name == "path" && all[k].attr.at("d").rfind(w.cell, 0) == 0) hit = &all[k], at = k;
+        ASSERT_NE(hit, nullptr) << w.cell;
+        EXPECT_EQ(hit->attr.at("fill"), "#FFFF55") << w.cell;
+        EXPECT_EQ(hit->attr.at("fill-rule"), "evenodd") << w.cell;
+        const std::string &d = hit->attr.at("d");
+        EXPECT_EQ(size_t(std::count(d.begin(), d.end(), 'a')), 2 * w.circles) << w.cell;  // two arcs a circle
+        bool animated = at + 1 < all.size() && all[at + 1].name == "animate" && all[at + 1].parent == int(at);
+        EXPECT_EQ(animated, w.blinks) << w.cell;
+    }
+}
+
 // The ends of a line-drawing glyph's strokes that touch the cell's edges:
 // 'u' 'd' 'l' 'r', once for a single line, twice for a double.
 std::string arms_drawn(uint8_t c) {
     screen_image s = blank_screen(3);
     s.cells[0] = c;
     std::string d;
-    for (const element &p : find(parse_xml(screen_svg(s)), "path"))
+    for (const element &p : find(parse_xml(screen_svg(s)), "path")) {
         d += p.attr.at("d");
+        // A square or round cap would reach past the cell's edge.
+        EXPECT_EQ(p.attr.count("stroke-linecap") ? p.attr.at("stroke-linecap") : "butt", "butt") << std::hex << int(c);
+    }
     std::string arms;
     double x = 0, y = 0;
     for (size_t i = 0; i < d.size();) {
@@ -246,8 +343,12 @@ std::string arms_drawn(uint8_t c) {
             i += used;
             continue;
         }
-        double from = op == 'H' ? x : y;
+        double from = op == 'H' ? x : y, across = op == 'H' ? y : x;
         EXPECT_TRUE(a >= 0 && a <= (op == 'H' ? 9 : 16) && from >= 0) << std::hex << int(c) << " stays in its cell";
+        // Along whole pixels, down the middle of a row or column of them,
+        // so that each stroke covers its pixels and no others.
+        EXPECT_TRUE(a == std::floor(a) && from == std::floor(from) && across - std::floor(across) == 0.5)
+            << std::hex << int(c) << ": " << op << " from " << from << " to " << a << " at " << across;
         if (op == 'H' && (from == 0 || a == 0)) arms += 'l';
         if (op == 'H' && (from == 9 || a == 9)) arms += 'r';
         if (op == 'V' && (from == 0 || a == 0)) arms += 'u';
