@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Screen files: writing, reading (strictly, naming the line at fault) and
 // comparing whole screens.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +35,9 @@ long take_utf8(const std::string &s, size_t &i) {
         if ((b(i + size_t(k)) & 0xC0) != 0x80) return -1;
         u = u << 6 | (b(i + size_t(k)) & 0x3F);
     }
+    // Only the shortest form of each character is UTF-8.
+    static const long least[] = {0, 0x80, 0x800, 0x10000};
+    if (u < least[n] || u > 0x10FFFF) return -1;
     i += size_t(n) + 1;
     return u;
 }
@@ -56,7 +63,8 @@ std::string range(int from, int to) {
     return to == from ? std::to_string(from) : std::to_string(from) + "-" + std::to_string(to);
 }
 
-// Reading: the lines of the text, one at a time, with their numbers.
+// Reading: the lines of the text, one at a time, with their numbers. A
+// line may end in CR LF (a file that went through Windows) as well as LF.
 struct lines {
     const std::string &text;
     size_t pos = 0;
@@ -66,7 +74,8 @@ struct lines {
         if (pos >= text.size()) return false;
         size_t nl = text.find('\n', pos);
         if (nl == std::string::npos) nl = text.size();
-        line = text.substr(pos, nl - pos);
+        size_t end = nl > pos && text[nl - 1] == '\r' ? nl - 1 : nl;
+        line = text.substr(pos, end - pos);
         pos = nl + 1;
         ++number;
         return true;
@@ -170,6 +179,144 @@ bool run_line(reader &rd, int want_row, bool with_value, bool cover_all, F put) 
     return true;
 }
 
+// ---- the parts of a file, in order --------------------------------------------
+
+bool read_magic(reader &rd, screen_image &) {
+    if (!rd.need("the first line")) return false;
+    if (rd.in.line == magic) return true;
+    if (rd.in.line.rfind("qox1 screen ", 0) == 0)
+        return rd.fail("\"" + rd.in.line + "\" is a screen file version this program does not read (it reads 1)");
+    return rd.fail("not a screen file: the first line is not \"" + std::string(magic) + "\"");
+}
+
+bool read_mode(reader &rd, screen_image &s) {
+    int v[1];
+    if (!rd.need("the mode line")) return false;
+    const std::string &l = rd.in.line;
+    if (l.rfind("mode ", 0) != 0 || !numbers(l, 5, v, 1) || (v[0] != 3 && v[0] != 7))
+        return rd.fail("expected \"mode 3\" or \"mode 7\", found \"" + l + "\"");
+    s.mode = v[0];
+    return true;
+}
+
+bool read_cursor(reader &rd, screen_image &s) {
+    int v[2];
+    if (!rd.need("the cursor line")) return false;
+    const std::string &l = rd.in.line;
+    if (l.rfind("cursor ", 0) != 0 || !numbers(l, 7, v, 2) || v[0] < 1 || v[0] > 256 || v[1] < 1 || v[1] > 256)
+        return rd.fail("expected \"cursor ROW COLUMN\" (1-256 each), found \"" + l + "\"");
+    s.cursor_row = v[0] - 1, s.cursor_col = v[1] - 1;
+    return true;
+}
+
+bool read_shape(reader &rd, screen_image &s) {
+    int v[2];
+    if (!rd.need("the shape line")) return false;
+    const std::string &l = rd.in.line;
+    if (l.rfind("shape ", 0) != 0 || !numbers(l, 6, v, 2) || v[0] > 255 || v[1] > 255)
+        return rd.fail("expected \"shape START END\" (0-255 each), found \"" + l + "\"");
+    s.shape_start = v[0], s.shape_end = v[1];
+    return true;
+}
+
+// One row of text between its bars: 80 characters of the PC as UTF-8.
+bool read_text_row(reader &rd, screen_image &s, int r) {
+    const std::string row = "text row " + std::to_string(r + 1);
+    if (!rd.need(row.c_str())) return false;
+    const std::string &l = rd.in.line;
+    if (l.empty() || l[0] != '|') return rd.fail(row + " does not begin with '|'");
+    size_t i = 1;
+    for (int c = 0; c < screen_cols; ++c) {
+        if (i >= l.size()) return rd.fail(row + " has " + std::to_string(c) + " characters, not 80 (truncated?)");
+        size_t at = i;
+        long u = take_utf8(l, i);
+        if (u < 0) return rd.fail(row + ": not UTF-8 at byte " + std::to_string(at + 1));
+        if (u == '|' && c > 0 && i == l.size())
+            return rd.fail(row + " has " + std::to_string(c) + " characters, not 80");
+        int code = cp437_code(char32_t(u));
+        if (code < 0)
+            return rd.fail(row + ", column " + std::to_string(c + 1) + ": " + code_point(u) +
+                           " is not a character of the PC");
+        s.cells[(r * screen_cols + c) * 2] = uint8_t(code);
+    }
+    if (i + 1 != l.size() || l[i] != '|') return rd.fail(row + " has more than 80 characters or does not end with '|'");
+    return true;
+}
+
+bool read_text(reader &rd, screen_image &s) {
+    if (!rd.expect("text")) return false;
+    for (int r = 0; r < screen_rows; ++r)
+        if (!read_text_row(rd, s, r)) return false;
+    return true;
+}
+
+bool read_attributes(reader &rd, screen_image &s) {
+    if (!rd.expect("attributes")) return false;
+    for (int r = 1; r <= screen_rows; ++r) {
+        if (!rd.need(("the attributes of row " + std::to_string(r)).c_str())) return false;
+        if (!run_line(rd, r, true, true,
+                      [&](int row, int c, int a) { s.cells[((row - 1) * screen_cols + c - 1) * 2 + 1] = uint8_t(a); }))
+            return false;
+    }
+    return true;
+}
+
+// The rows holding code 00h, top to bottom, then "end".
+bool read_nul(reader &rd, screen_image &s) {
+    if (!rd.expect("nul")) return false;
+    for (int last = 0;;) {
+        if (!rd.need("\"end\"")) return false;
+        if (rd.in.line == "end") return true;
+        int bad_col = 0, this_row = 0;
+        if (!run_line(rd, 0, false, false, [&](int row, int c, int) {
+                this_row = row;
+                uint8_t &ch = s.cells[((row - 1) * screen_cols + c - 1) * 2];
+                if (ch != ' ' && !bad_col) bad_col = c;
+                ch = 0;
+            }))
+            return false;
+        if (this_row <= last) return rd.fail("nul rows must be listed once each, top to bottom");
+        last = this_row;
+        if (bad_col)
+            return rd.fail("row " + std::to_string(this_row) + ", column " + std::to_string(bad_col) +
+                           " is listed as nul but its text is not a blank");
+    }
+}
+
+// What a file holds, in the order it holds it: each part's reader.
+bool (*const sections[])(reader &, screen_image &) = {read_magic, read_mode,       read_cursor, read_shape,
+                                                      read_text,  read_attributes, read_nul};
+
+// ---- files ---------------------------------------------------------------------
+
+// The largest screen file is some 22 KiB (a character of three bytes in
+// every cell, a colour change at every column, CR LF line ends).
+constexpr size_t screen_file_limit = 64 * 1024;
+
+bool regular_file(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+const char *not_regular(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) return "is a directory, not a screen file";
+    return "is not a regular file (a FIFO, a device or a socket), not a screen file";
+}
+
+// The whole file into text, or why not.
+const char *read_up_to(int fd, size_t limit, std::string &text) {
+    char chunk[4096];
+    for (;;) {
+        ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return "read error";
+        if (n == 0) return nullptr;
+        text.append(chunk, size_t(n));
+        if (text.size() > limit) return "is larger than any screen file (over 65536 bytes)";
+    }
+}
+
 }  // namespace
 
 screen_image script_capture() {
@@ -223,104 +370,31 @@ std::string screen_format(const screen_image &s) {
 }
 
 bool screen_parse(const std::string &text, screen_image &out, std::string &error, const char *name) {
-    reader rd{lines{text, 0, 0, {}}, name, error};
+    // A byte-order mark, as some editors put first, is not part of the file.
+    size_t from = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    reader rd{lines{text, from, 0, {}}, name, error};
     screen_image s;
-    if (!rd.need("the first line")) return false;
-    if (rd.in.line != magic) {
-        if (rd.in.line.rfind("qox1 screen ", 0) == 0)
-            return rd.fail("\"" + rd.in.line + "\" is a screen file version this program does not read (it reads 1)");
-        return rd.fail("not a screen file: the first line is not \"" + std::string(magic) + "\"");
-    }
-    int v[2];
-    if (!rd.need("the mode line")) return false;
-    if (rd.in.line.rfind("mode ", 0) != 0 || !numbers(rd.in.line, 5, v, 1) || (v[0] != 3 && v[0] != 7))
-        return rd.fail("expected \"mode 3\" or \"mode 7\", found \"" + rd.in.line + "\"");
-    s.mode = v[0];
-    if (!rd.need("the cursor line")) return false;
-    if (rd.in.line.rfind("cursor ", 0) != 0 || !numbers(rd.in.line, 7, v, 2) || v[0] < 1 || v[0] > 256 || v[1] < 1 ||
-        v[1] > 256)
-        return rd.fail("expected \"cursor ROW COLUMN\" (1-256 each), found \"" + rd.in.line + "\"");
-    s.cursor_row = v[0] - 1, s.cursor_col = v[1] - 1;
-    if (!rd.need("the shape line")) return false;
-    if (rd.in.line.rfind("shape ", 0) != 0 || !numbers(rd.in.line, 6, v, 2) || v[0] > 255 || v[1] > 255)
-        return rd.fail("expected \"shape START END\" (0-255 each), found \"" + rd.in.line + "\"");
-    s.shape_start = v[0], s.shape_end = v[1];
-
-    if (!rd.expect("text")) return false;
-    for (int r = 0; r < screen_rows; ++r) {
-        if (!rd.need(("text row " + std::to_string(r + 1)).c_str())) return false;
-        const std::string &l = rd.in.line;
-        if (l.empty() || l[0] != '|') return rd.fail("text row " + std::to_string(r + 1) + " does not begin with '|'");
-        size_t i = 1;
-        for (int c = 0; c < screen_cols; ++c) {
-            if (i >= l.size())
-                return rd.fail("text row " + std::to_string(r + 1) + " has " + std::to_string(c) +
-                               " characters, not 80 (truncated?)");
-            size_t at = i;
-            long u = take_utf8(l, i);
-            if (u < 0)
-                return rd.fail("text row " + std::to_string(r + 1) + ": not UTF-8 at byte " + std::to_string(at + 1));
-            int code = cp437_code(char32_t(u));
-            if (u == '|' && c > 0 && i == l.size())
-                return rd.fail("text row " + std::to_string(r + 1) + " has " + std::to_string(c) +
-                               " characters, not 80");
-            if (code < 0)
-                return rd.fail("text row " + std::to_string(r + 1) + ", column " + std::to_string(c + 1) + ": " +
-                               code_point(u) + " is not a character of the PC");
-            s.cells[(r * screen_cols + c) * 2] = uint8_t(code);
-        }
-        if (i + 1 != l.size() || l[i] != '|')
-            return rd.fail("text row " + std::to_string(r + 1) +
-                           " has more than 80 characters or does not end with '|'");
-    }
-
-    if (!rd.expect("attributes")) return false;
-    for (int r = 1; r <= screen_rows; ++r) {
-        if (!rd.need(("the attributes of row " + std::to_string(r)).c_str())) return false;
-        if (!run_line(rd, r, true, true,
-                      [&](int row, int c, int a) { s.cells[((row - 1) * screen_cols + c - 1) * 2 + 1] = uint8_t(a); }))
-            return false;
-    }
-
-    if (!rd.expect("nul")) return false;
-    int last = 0;
-    for (;;) {
-        if (!rd.need("\"end\"")) return false;
-        if (rd.in.line == "end") break;
-        bool bad_cell = false;
-        int bad_col = 0, this_row = 0;
-        if (!run_line(rd, 0, false, false, [&](int row, int c, int) {
-                this_row = row;
-                uint8_t &ch = s.cells[((row - 1) * screen_cols + c - 1) * 2];
-                if (ch != ' ' && !bad_cell) bad_cell = true, bad_col = c;
-                ch = 0;
-            }))
-            return false;
-        if (this_row <= last) return rd.fail("nul rows must be listed once each, top to bottom");
-        last = this_row;
-        if (bad_cell)
-            return rd.fail("row " + std::to_string(this_row) + ", column " + std::to_string(bad_col) +
-                           " is listed as nul but its text is not a blank");
-    }
+    for (auto read : sections)
+        if (!read(rd, s)) return false;
     if (rd.in.next() && !(rd.in.line.empty() && rd.in.pos >= text.size())) return rd.fail("nothing may follow \"end\"");
     out = s;
     return true;
 }
 
 bool screen_load(const char *path, screen_image &out, std::string &error) {
-    std::FILE *f = std::fopen(path, "rb");
-    if (!f) {
+    // Opened without waiting, so that a FIFO named here cannot hold the
+    // caller up; only a regular file is read, and only as far as the
+    // largest screen file goes.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
         error = std::string(path) + ": cannot be read (" + std::strerror(errno) + ")";
         return false;
     }
     std::string text;
-    char chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
-        text.append(chunk, n);
-    bool bad = std::ferror(f) != 0;
-    std::fclose(f);
-    if (bad) {
-        error = std::string(path) + ": read error";
+    const char *refused = regular_file(fd) ? read_up_to(fd, screen_file_limit, text) : not_regular(fd);
+    close(fd);  // read only: nothing is lost if closing fails
+    if (refused) {
+        error = std::string(path) + ": " + refused;
         return false;
     }
     return screen_parse(text, out, error, path);
@@ -328,13 +402,26 @@ bool screen_load(const char *path, screen_image &out, std::string &error) {
 
 bool screen_save(const char *path, const screen_image &s, std::string &error) {
     std::string text = screen_format(s);
-    std::FILE *f = std::fopen(path, "wb");
-    if (!f) {
+    // Only a file is written: a FIFO or a device of that name is left alone,
+    // and opening one does not wait for a reader.
+    int fd = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
         error = std::string(path) + ": cannot be written (" + std::strerror(errno) + ")";
         return false;
     }
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fclose(f) == 0 && ok;
+    if (!regular_file(fd)) {
+        close(fd);  // nothing was written to it
+        error = std::string(path) + ": cannot be written (not a regular file)";
+        return false;
+    }
+    bool ok = ftruncate(fd, 0) == 0;
+    for (size_t done = 0; ok && done < text.size();) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        done += ok ? size_t(n) : 0;
+    }
+    ok = close(fd) == 0 && ok;
     if (!ok) error = std::string(path) + ": write error";
     return ok;
 }

@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Screen files: a whole page written and read back exactly, the reader's
 // errors by line, differences between two screens, and golden comparisons.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -105,6 +111,10 @@ TEST(screen_file, bad_files_name_the_line_at_fault) {
         {with_line(good, 9, "|€" + row.substr(2)), 9, "U+20AC is not a character of the PC"},
         {with_line(good, 9, "|\xFF" + row.substr(2)), 9, "not UTF-8 at byte 2"},
         {with_line(good, 9, "|\U0001F600" + row.substr(2)), 9, "U+1F600 is not a character of the PC"},
+        {with_line(good, 9, "|\xC0\xB8" + row.substr(2)), 9, "not UTF-8 at byte 2"},      // 'x' in two bytes
+        {with_line(good, 9, "|\xE0\x81\xB8" + row.substr(2)), 9, "not UTF-8 at byte 2"},  // and in three
+        {with_line(good, 9, "|x\r" + row.substr(3)), 9, "U+000D is not a character of the PC"},
+        {with_line(good, 9, row + "\r\r"), 9, "more than 80"},
         {with_line(good, 30, ""), 30, "does not begin with '|'"},
         {with_line(good, 33, " 2 1-40 07 42-80 07"), 33, "column 41 has no attribute"},
         {with_line(good, 33, " 2 1-79 07"), 33, "columns 80-80 have no attribute"},
@@ -130,6 +140,30 @@ TEST(screen_file, bad_files_name_the_line_at_fault) {
     screen_image out;
     std::string error;
     EXPECT_TRUE(screen_parse(good, out, error)) << error;  // the cases edit a file that is good
+}
+
+// A file saved on Windows, or by an editor that marks its files as UTF-8,
+// reads as the same screen.
+TEST(screen_file, crlf_line_ends_and_a_byte_order_mark_read_as_the_plain_file) {
+    const screen_image s = every_byte(3);
+    const std::string plain = screen_format(s);
+    std::string crlf;
+    for (char c : plain)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const std::string bom = "\xEF\xBB\xBF";
+    for (const std::string &text : {bom + plain, crlf, bom + crlf, crlf + "\r\n"}) {
+        screen_image back;
+        std::string error;
+        ASSERT_TRUE(screen_parse(text, back, error, "t")) << error;
+        EXPECT_TRUE(back == s);
+    }
+    // Lines still count from the first, and a mark anywhere else is text.
+    std::string error;
+    screen_image back;
+    EXPECT_FALSE(screen_parse(bom + with_line(crlf, 2, "mode 4"), back, error, "t"));
+    EXPECT_EQ(error.substr(0, 4), "t:2:") << error;
+    EXPECT_FALSE(screen_parse(bom + bom + plain, back, error, "t"));
+    EXPECT_EQ(error.substr(0, 4), "t:1:") << error;
 }
 
 TEST(screen_file, damaged_files_are_refused_with_a_line_or_read_back_consistently) {
@@ -190,6 +224,52 @@ TEST(screen_file, differences_show_rows_cells_and_cursor_with_both_values) {
                   "row 10 characters: column 1 expected 20 actual 00\n"
                   "cursor: expected row 1 column 1, actual row 5 column 1\n"
                   "cursor shape: expected 6 7, actual 0 7\n");
+}
+
+// What is not a file of the kind screen files are is refused at once, and
+// saying so: nothing waits on a FIFO or reads a device without end.
+TEST(screen_file, only_a_regular_file_of_a_screen_files_size_is_loaded) {
+    char name[] = "/tmp/qox1-screen-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::filesystem::path dir = name;
+    const std::string good = screen_format(every_byte(7));
+    std::ofstream(dir / "long.screen") << good << std::string(70000, '\n');
+    std::ofstream(dir / "good.screen") << good;
+    std::filesystem::create_directory(dir / "folder.screen");
+    const std::string fifo = (dir / "fifo.screen").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A writer with a whole screen file for whoever opens the FIFO to read.
+    pid_t writer = fork();
+    if (writer == 0) {
+        int fd = open(fifo.c_str(), O_WRONLY);
+        _exit(fd >= 0 && write(fd, good.data(), good.size()) == ssize_t(good.size()) ? 0 : 1);
+    }
+    struct {
+        std::string path;
+        const char *says;
+    } cases[] = {
+        {(dir / "folder.screen").string(), "is a directory, not a screen file"},
+        {fifo, "is not a regular file (a FIFO, a device or a socket), not a screen file"},
+        {"/dev/null", "is not a regular file (a FIFO, a device or a socket), not a screen file"},
+        {(dir / "long.screen").string(), "is larger than any screen file (over 65536 bytes)"},
+        {(dir / "missing.screen").string(), "cannot be read (No such file or directory)"},
+    };
+    for (const auto &c : cases) {
+        screen_image out;
+        std::string error;
+        EXPECT_FALSE(screen_load(c.path.c_str(), out, error)) << c.path;
+        EXPECT_EQ(error, c.path + ": " + c.says);
+    }
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    screen_image out;
+    std::string error;
+    EXPECT_TRUE(screen_load((dir / "good.screen").c_str(), out, error)) << error;
+    EXPECT_TRUE(out == every_byte(7));
+    // Saving over a FIFO or a device is refused the same way.
+    EXPECT_FALSE(screen_save("/dev/null", out, error));
+    EXPECT_EQ(error, "/dev/null: cannot be written (not a regular file)");
+    std::filesystem::remove_all(dir);
 }
 
 struct golden_test : machine_test {
