@@ -158,6 +158,7 @@ grep -v "running with root privileges" "$work/lintian.txt" || true
 if [ -n "${lintian_status:-}" ] || grep -qE '^[EW]: ' "$work/lintian.txt"; then
     fail "lintian found errors or warnings in the packages"
 fi
+echo "lintian: no errors or warnings in $(basename -a "${debs[@]}" | tr '\n' ' ')"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 lib=usr/lib/$multiarch
 for deb in "${debs[@]}"; do
