@@ -19,7 +19,7 @@ source tools/packages.sh
 
 build=${QOX1_PICTURES_BUILD:-$root/build-pictures}
 cmake -S tests/pictures -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target check_pictures -j"$(nproc)" >/dev/null
+cmake --build "$build" --target check_pictures -j"${JOBS:-$(nproc)}" >/dev/null
 checker=$build/check_pictures
 
 browser=${QOX1_CHROMIUM:-$(command -v chromium-headless-shell || command -v chromium || true)}

@@ -18,8 +18,14 @@ case "$jobs" in
 '' | *[!0-9]* | 0) echo "JOBS must be a number of jobs, not '$jobs'" >&2; exit 2 ;;
 esac
 export JOBS=$jobs
-qox1_extra_packages="clang clang-format pkg-config strace lintian dpkg-dev file"
+# strace and setpriv (util-linux) for the record files' end-to-end cases;
+# chromium-headless-shell, librsvg2-bin, libpng-dev and fonts-dejavu-core for
+# the pictures' check.
+qox1_extra_packages="clang clang-format pkg-config strace util-linux lintian dpkg-dev file
+    chromium-headless-shell librsvg2-bin libpng-dev fonts-dejavu-core"
 source tools/packages.sh
+# A golden screen is compared here, never written.
+unset QOX1_UPDATE_GOLDEN
 
 echo "== clang-format"
 mapfile -d '' sources < <(git ls-files -z -- '*.cpp' '*.h')
@@ -33,16 +39,34 @@ if [ -n "$unformatted" ]; then
     exit 1
 fi
 
+# ctest, failing on a test that was skipped as well as on one that failed:
+# every test runs here, with what it needs installed above.
+ctest_every() {
+    local log status
+    log=$(mktemp)
+    set +e
+    ctest "$@" | tee "$log"
+    status=${PIPESTATUS[0]}
+    set -e
+    if grep -q '(Skipped)' "$log"; then
+        echo "FAIL: tests were skipped:" >&2
+        grep '(Skipped)' "$log" >&2
+        status=1
+    fi
+    rm -f "$log"
+    return "$status"
+}
+
 for preset in default asan; do
     echo "== $preset build"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j"$jobs"
-    ctest --preset "$preset" -j"$jobs"
+    ctest_every --preset "$preset" -j"$jobs"
 done
 echo "== clang build (unit tests only: the terminal tests ran above)"
 cmake --preset clang >/dev/null
 cmake --build --preset clang -j"$jobs"
-ctest --preset clang -j"$jobs" -E '^e2e_'
+ctest_every --preset clang -j"$jobs" -E '^e2e_'
 
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qox1-user.XXXXXX")
@@ -216,4 +240,6 @@ else
     dpkg -P $installed_debs >/dev/null
     installed_debs=""
 fi
+echo "== the pictures in headless Chromium and rsvg-convert, cell by cell"
+bash tools/check_pictures.sh
 echo "== all checks passed"
