@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Saving the record files where the file system gets in the way: a file-size
 # limit, permissions and owners, hard and symbolic links, a folder that takes
-# no new file, a file that may not be written, and a kill in mid-save. Root
-# may write anything, so under root the program runs as "nobody" for the
-# permission cases.
+# no new file, a file that may not be written, a system call that fails, and
+# a kill in mid-save. Root may write anything, so under root the program runs
+# as "nobody" for the permission cases.
 . "$(dirname "$0")/lib.sh" "$1"
 # A folder closed by a failed check must still be removable.
 trap 'chmod -R u+w "$E2E_DIR" 2>/dev/null; e2e_cleanup' EXIT
@@ -85,6 +85,23 @@ leave "Write error, press any key..."
 send E
 e2e_wait_exit 10
 pass "a file-size limit: write error, old record, no temporary"
+
+# With another hard link the file is written in place; a record that the
+# limit would cut is not written at all.
+mkdir -p "$E2E_DIR/limit-linked"
+head -c 147 /dev/zero | tr '\0' 'L' >"$E2E_DIR/limit-linked/QOXCDEMO.DAT"
+ln "$E2E_DIR/limit-linked/QOXCDEMO.DAT" "$E2E_DIR/limit-linked/other-name"
+old=$(record "$E2E_DIR/limit-linked/QOXCDEMO.DAT")
+demo_in limit-linked prlimit --fsize=100 --
+save_person ada "Write error, press any key..."
+for name in QOXCDEMO.DAT other-name; do
+    [ "$(record "$E2E_DIR/limit-linked/$name")" = "$old" ] ||
+        fail "the size limit changed $name: $(tr '\0' . <"$E2E_DIR/limit-linked/$name")"
+done
+[ "$(listing limit-linked)" = "./QOXCDEMO.DAT ./other-name " ] || fail "the folder holds $(listing limit-linked)"
+leave "Write error, press any key..."
+quit_demo
+pass "a file-size limit with another hard link: write error, nothing written"
 
 # ---- mode, owner, hard and symbolic links ------------------------------------------
 mkdir -p "$E2E_DIR/links/data"
@@ -187,5 +204,74 @@ if command -v strace >/dev/null && strace -o /dev/null -e inject=fsync:signal=KI
     pass "a save killed mid-way leaves the old record and nothing else"
 else
     skip "strace cannot inject a kill here"
+fi
+
+# A program killed with the terminal raw: the shell's terminal back.
+after_kill() {
+    send "stty sane; tput rmcup; clear" Enter
+    wait_for '$' 5
+}
+
+# ---- a system call that fails: each failure reported by what failed -------------------
+renames=rename,renameat,renameat2
+# A sanitizer build's leak check cannot run under a tracer; the program ends
+# normally here, so it is turned off for these runs.
+traced=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -o /dev/null)
+if command -v strace >/dev/null && strace -o /dev/null -e inject=$renames:error=EIO true 2>/dev/null; then
+    after_kill
+    # calls : how they fail : message : what the file then holds (the old or the new record)
+    while IFS=: read -r calls how when message holds; do
+        calls=${calls// /} how=${how// /} when=${when// /} holds=${holds// /}
+        message=${message# } message=${message% }
+        dir=fault-${calls%%,*}-$how
+        mkdir -p "$E2E_DIR/$dir"
+        head -c 147 /dev/zero | tr '\0' 'F' >"$E2E_DIR/$dir/QOXCDEMO.DAT"
+        chmod 600 "$E2E_DIR/$dir/QOXCDEMO.DAT"
+        old=$(record "$E2E_DIR/$dir/QOXCDEMO.DAT")
+        demo_in "$dir" "${traced[@]}" -e trace="$calls" -e inject="$calls:error=$how${when:+:when=$when}" --
+        save_person ada "$message"
+        case $holds in
+        old) [ "$(record "$E2E_DIR/$dir/QOXCDEMO.DAT")" = "$old" ] || fail "$calls $how: the old record changed" ;;
+        new) [ "$(head -c 3 "$E2E_DIR/$dir/QOXCDEMO.DAT")" = ADA ] || fail "$calls $how: the new record is not there" ;;
+        esac
+        [ "$(stat -c %a "$E2E_DIR/$dir/QOXCDEMO.DAT")" = 600 ] ||
+            fail "$calls $how: the mode is now $(stat -c %a "$E2E_DIR/$dir/QOXCDEMO.DAT")"
+        [ "$(listing "$dir")" = "./QOXCDEMO.DAT " ] || fail "$calls $how: the folder holds $(listing "$dir")"
+        leave "$message"
+        quit_demo
+        pass "$calls failing with $how${when:+ (call $when)}: \"$message\", the $holds record"
+    done <<TABLE
+$renames : EIO :   : Write error, press any key... : old
+fchmod   : EPERM : : Write error, press any key... : old
+fsync    : EIO : 2 : Write error, press any key... : new
+TABLE
+
+    # Killed between naming the new file and the rename: the next save
+    # removes what was left, once it is older than that save.
+    mkdir -p "$E2E_DIR/left"
+    head -c 147 /dev/zero | tr '\0' 'K' >"$E2E_DIR/left/QOXCDEMO.DAT"
+    old=$(record "$E2E_DIR/left/QOXCDEMO.DAT")
+    demo_in left "${traced[@]}" -e trace=$renames -e inject=$renames:signal=KILL --
+    send C
+    wait_row 7 "Please enter the first name."
+    send Escape
+    wait_row 25 "Go back and edit the above screen..." 5
+    send S
+    wait_for "[exit " 10
+    after_kill
+    [ "$(record "$E2E_DIR/left/QOXCDEMO.DAT")" = "$old" ] || fail "a killed save changed the old record"
+    leftover=$(cd "$E2E_DIR/left" && ls | grep -xE 'QOXCDEMO\.DAT\.[0-9A-F]{6}')
+    [ -n "$leftover" ] && [ "$(listing left)" = "./QOXCDEMO.DAT ./$leftover " ] ||
+        fail "a save killed before its rename left $(listing left)"
+    touch -d '1 hour ago' "$E2E_DIR/left/$leftover"
+    demo_in left
+    save_person ada "Please enter above data..."
+    [ "$(head -c 3 "$E2E_DIR/left/QOXCDEMO.DAT")" = ADA ] || fail "the save after the kill did not save"
+    [ "$(listing left)" = "./QOXCDEMO.DAT " ] || fail "the save after the kill left $(listing left)"
+    leave "Please enter above data..."
+    quit_demo
+    pass "a save killed before its rename leaves a temporary that the next save removes"
+else
+    skip "strace cannot inject a failing system call here"
 fi
 e2e_finish
