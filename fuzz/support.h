@@ -9,6 +9,8 @@
 
 #include <qox1/keys.h>
 
+#include "host/key_table.h"
+
 // An input consumed front to back; past its end every read gives 0.
 struct fuzz_input {
     const uint8_t *data;
@@ -69,5 +71,6 @@ inline bool fuzz_ends_edit(int key) {
     }
 }
 
-// True for every key a PC keyboard gives: a character or an extended code.
-inline bool fuzz_is_pc_key(uint16_t k) { return (k >= 1 && k <= 255) || (k >= 0x0F01 && k <= 0x0FA5); }
+// True for every key a PC keyboard gives: a character, or an extended code
+// that the key table gives for some key.
+inline bool fuzz_is_pc_key(uint16_t k) { return (k >= 1 && k <= 255) || qox1::detail::key_given(k); }

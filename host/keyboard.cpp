@@ -7,36 +7,22 @@
 
 #include <qox1/keys.h>
 
+#include "host/key_table.h"
+
 namespace qox1::detail {
 
 namespace {
 
-// Scan codes of the US layout, by unshifted character.
+// The scan code of each character: that of the key typing it alone, else
+// with Shift, else with Ctrl (8 is Backspace, not Ctrl+H), as the later
+// modifier written here wins.
 constexpr std::array<uint8_t, 128> scan_table = [] {
     std::array<uint8_t, 128> t{};
-    const char *rows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
-    const uint8_t first[] = {0x02, 0x10, 0x1E, 0x2B};
-    for (int r = 0; r < 4; ++r)
-        for (int i = 0; rows[r][i]; ++i)
-            t[uint8_t(rows[r][i])] = uint8_t(first[r] + i);
-    const char *shifted = "!@#$%^&*()_+";
-    const char *plain = "1234567890-=";
-    for (int i = 0; shifted[i]; ++i)
-        t[uint8_t(shifted[i])] = t[uint8_t(plain[i])];
-    const char *pairs[][2] = {{"{", "["},  {"}", "]"}, {":", ";"}, {"\"", "'"}, {"~", "`"},
-                              {"|", "\\"}, {"<", ","}, {">", "."}, {"?", "/"}};
-    for (auto &p : pairs)
-        t[uint8_t(p[0][0])] = t[uint8_t(p[1][0])];
-    for (int c = 'A'; c <= 'Z'; ++c)
-        t[c] = t[c - 'A' + 'a'];
-    for (int c = 1; c <= 26; ++c)
-        t[c] = t[c - 1 + 'a'];  // Ctrl + letter
-    t[' '] = 0x39;
-    t[8] = 0x0E;    // Backspace
-    t[9] = 0x0F;    // Tab
-    t[13] = 0x1C;   // Enter
-    t[27] = 0x01;   // Esc
-    t[127] = 0x0E;  // Ctrl + Backspace
+    for (key_mod m : {key_mod::ctrl, key_mod::shift, key_mod::alone})
+        for (const key_row &r : key_table) {
+            uint16_t c = code_of(r, m);
+            if (r.kind == key_kind::typing && c != 0 && c < t.size()) t[c] = r.scan;
+        }
     return t;
 }();
 

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <vector>
 
 #include "form_support.h"
+#include "host/key_table.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -69,17 +71,33 @@ bool ending(int key) {
     }
 }
 
+// The key table's keys that type no printable character: the function and
+// cursor keys, Esc, Backspace, Tab and Enter.
+std::vector<const qox1::detail::key_row *> special_keys() {
+    using namespace qox1::detail;
+    std::vector<const key_row *> rows;
+    for (const key_row &r : key_table) {
+        uint16_t c = code_of(r, key_mod::alone);
+        if (r.kind != key_kind::keypad && (c < 0x20 || c > 0x7E)) rows.push_back(&r);
+    }
+    return rows;
+}
+
+// Digits and signs, any printable character, the odd control or PC
+// character, and the keys that type none, alone or with a modifier (alone
+// where the PC has nothing for that one).
 uint16_t random_key(std::mt19937 &rng) {
-    static const uint16_t specials[] = {
-        KEY_ENTER,     KEY_ESC,        KEY_HOME, KEY_END, KEY_PGUP, KEY_PGDN,    KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT,
-        KEY_CTRL_LEFT, KEY_CTRL_RIGHT, KEY_INS,  KEY_DEL, KEY_BS,   KEY_CTRL_BS, KEY_F1, KEY_F3,   KEY_TAB,  1,
-        0x80,          0xC4,           0xFF,
-    };
+    using namespace qox1::detail;
+    static const std::vector<const key_row *> specials = special_keys();
+    static const uint16_t odd_chars[] = {1, 0x80, 0xC4, 0xFF};
     static const char numeric[] = "0123456789+-. ";
     unsigned roll = rng() % 100;
     if (roll < 40) return uint16_t(numeric[rng() % (sizeof numeric - 1)]);
     if (roll < 65) return uint16_t(0x20 + rng() % 0x5F);
-    return specials[rng() % (sizeof specials / sizeof specials[0])];
+    if (roll < 71) return odd_chars[rng() % (sizeof odd_chars / sizeof odd_chars[0])];
+    const key_row &r = *specials[rng() % specials.size()];
+    uint16_t code = code_of(r, key_mod(rng() % 4));
+    return code ? code : code_of(r, key_mod::alone);
 }
 
 struct form_fuzz_test : machine_test {

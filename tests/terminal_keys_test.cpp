@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <qox1/keys.h>
+#include "host/key_table.h"
 #include "host/terminal/keys.h"
 
 using namespace qox1::detail;
@@ -229,6 +231,66 @@ TEST(terminal_keys_test, alt_with_each_typing_key_gives_its_named_key) {
         EXPECT_EQ(decode({std::string("\x1b") + a.c}), keys{a.key}) << "Alt+" << a.c;
 }
 
+// xterm's modifier parameter is 1 + Shift 1, Alt 2, Ctrl 4, Meta 8. The PC
+// has one code for a key with Alt (Meta too), else with Ctrl, else with Shift.
+TEST(terminal_keys_test, modifier_parameters_pick_the_pc_code) {
+    // By parameter 0-17: - no key, 1 alone, s Shift, c Ctrl, A Alt.
+    const std::string which = "-1sAAccAAAAAAAAAA-";
+    const struct {
+        const char *form;  // the parameter as %d
+        uint16_t alone, shift, ctrl, alt;
+    } forms[] = {
+        {"\x1b[1;%dA", KEY_UP, KEY_UP, KEY_CTRL_UP, KEY_ALT_UP},
+        {"\x1b[1;%dH", KEY_HOME, KEY_HOME, KEY_CTRL_HOME, KEY_ALT_HOME},
+        {"\x1b[1;%dE", KEY_PAD5, KEY_PAD5, KEY_CTRL_PAD5, 0},
+        {"\x1b[1;%dP", KEY_F1, KEY_SHIFT_F1, KEY_CTRL_F1, KEY_ALT_F1},
+        {"\x1b[3;%d~", KEY_DEL, KEY_DEL, KEY_CTRL_DEL, KEY_ALT_DEL},
+        {"\x1b[6;%d~", KEY_PGDN, KEY_PGDN, KEY_CTRL_PGDN, KEY_ALT_PGDN},
+        {"\x1b[15;%d~", KEY_F5, KEY_SHIFT_F5, KEY_CTRL_F5, KEY_ALT_F5},
+        {"\x1b[24;%d~", KEY_F12, KEY_SHIFT_F12, KEY_CTRL_F12, KEY_ALT_F12},
+        {"\x1bO%dD", KEY_LEFT, KEY_LEFT, KEY_CTRL_LEFT, KEY_ALT_LEFT},
+        {"\x1bO1;%dS", KEY_F4, KEY_SHIFT_F4, KEY_CTRL_F4, KEY_ALT_F4},
+    };
+    for (const auto &f : forms)
+        for (int param = 0; param < int(which.size()); ++param) {
+            char seq[32];
+            std::snprintf(seq, sizeof seq, f.form, param);
+            char w = which[size_t(param)];
+            uint16_t want = w == '1' ? f.alone : w == 's' ? f.shift : w == 'c' ? f.ctrl : w == 'A' ? f.alt : 0;
+            EXPECT_EQ(decode({seq}), want ? keys{want} : keys{}) << f.form << " with " << param;
+        }
+}
+
+// Every sequence a row of the key table names gives that row's key.
+TEST(terminal_keys_test, each_key_of_the_table_comes_from_its_sequences) {
+    for (const key_row &r : key_table) {
+        auto expect = [&r](const std::string &seq, key_mod m) {
+            uint16_t want = code_of(r, m);
+            EXPECT_EQ(decode({seq}), want ? keys{want} : keys{}) << r.name << ": ESC" << seq.substr(1);
+        };
+        const std::string csi(1, r.csi), ss3(1, r.ss3), rxvt(1, r.rxvt), linux_console(1, r.linux_console);
+        if (r.csi && r.kind == key_kind::typing) expect("\x1b[" + csi, key_mod::shift);
+        if (r.csi && r.kind == key_kind::function) expect("\x1b[1;5" + csi, key_mod::ctrl);
+        if (r.csi && r.kind == key_kind::cursor) {
+            expect("\x1b[" + csi, key_mod::alone);
+            expect("\x1b[1;3" + csi, key_mod::alt);
+        }
+        if (r.ss3) expect("\x1bO" + ss3, key_mod::alone);
+        if (r.ss3 && r.kind != key_kind::keypad) expect("\x1bO2" + ss3, key_mod::shift);
+        if (r.rxvt) {
+            expect("\x1b[" + rxvt, key_mod::shift);
+            expect("\x1bO" + rxvt, key_mod::ctrl);
+        }
+        if (r.linux_console) expect("\x1b[[" + linux_console, key_mod::alone);
+        for (int n : r.tilde) {
+            if (n == 0) continue;
+            expect("\x1b[" + std::to_string(n) + "~", key_mod::alone);
+            expect("\x1b[" + std::to_string(n) + "^", key_mod::ctrl);
+            expect("\x1b[" + std::to_string(n) + ";3~", key_mod::alt);
+        }
+    }
+}
+
 TEST(terminal_keys_test, escape_delay_separates_esc_from_alt) {
     EXPECT_EQ(decode({"\x1b", "x"}), (keys{KEY_ESC, 'x'})) << "Esc, a pause, then x";
     EXPECT_EQ(decode({"\x1bx"}), (keys{KEY_ALT_X})) << "Esc and x together are Alt+X";
@@ -277,6 +339,30 @@ TEST(terminal_keys_test, terminfo_sequences_win) {
     EXPECT_EQ(drain(d), (keys{KEY_F1, KEY_END, KEY_UP, KEY_UP}));
 }
 
+// The capabilities a terminal's description is asked for, each with its
+// key, in this order among any others: where two strings are the same the
+// later wins, so a modified key's over its key's alone.
+TEST(terminal_keys_test, terminfo_capabilities_name_their_keys_in_order) {
+    const std::pair<std::string, uint16_t> want[] = {
+        {"kf1", KEY_F1},         {"kf2", KEY_F2},     {"kf3", KEY_F3},          {"kf4", KEY_F4},
+        {"kf5", KEY_F5},         {"kf6", KEY_F6},     {"kf7", KEY_F7},          {"kf8", KEY_F8},
+        {"kf9", KEY_F9},         {"kf10", KEY_F10},   {"kf11", KEY_F11},        {"kf12", KEY_F12},
+        {"khome", KEY_HOME},     {"kcuu1", KEY_UP},   {"kpp", KEY_PGUP},        {"kcub1", KEY_LEFT},
+        {"kcuf1", KEY_RIGHT},    {"kend", KEY_END},   {"kcud1", KEY_DOWN},      {"knp", KEY_PGDN},
+        {"kich1", KEY_INS},      {"kdch1", KEY_DEL},  {"kLFT5", KEY_CTRL_LEFT}, {"kRIT5", KEY_CTRL_RIGHT},
+        {"kcbt", KEY_SHIFT_TAB}, {"kent", KEY_ENTER},
+    };
+    std::vector<std::pair<std::string, uint16_t>> got;
+    for (const terminfo_key *k = terminfo_keys; k->cap; ++k)
+        got.emplace_back(k->cap, k->key);
+    auto at = got.begin();
+    for (const auto &w : want) {
+        at = std::find(at, got.end(), w);
+        ASSERT_NE(at, got.end()) << w.first << " missing, or out of order";
+        ++at;
+    }
+}
+
 TEST(terminal_keys_test, single_byte_locale_uses_its_byte_map) {
     key_decoder d;
     d.set_utf8(false);
@@ -304,16 +390,17 @@ TEST(terminal_keys_test, single_byte_locale_uses_its_byte_map) {
 
 // ---- streams ------------------------------------------------------------------
 
-// Every key a PC keyboard gives: a character, or an extended scan code.
-bool is_pc_key(uint16_t k) { return (k >= 1 && k <= 255) || (k > KEY_EXT && k <= KEY_ALT_TAB); }
+// Every key a PC keyboard gives: a character, or an extended code the key
+// table gives for some key.
+bool is_pc_key(uint16_t k) { return (k >= 1 && k <= 255) || key_given(k); }
 
 long count_typed(const std::string &fed, char c) {
-    static const std::string keypad_chars = "0123456789*+,-./=", keypad_finals = "pqrstuvwxyjklmnoX";
     long n = std::count(fed.begin(), fed.end(), c);
-    if (size_t i = keypad_chars.find(c); i != std::string::npos) {
-        // SS3 as Esc O, or as its C1 code (a byte, or in UTF-8).
+    for (const key_row &r : key_table) {
+        if (r.kind != key_kind::keypad || code_of(r, key_mod::alone) != uint8_t(c)) continue;
+        // The keypad's SS3 as Esc O, or as its C1 code (a byte, or in UTF-8).
         for (std::string ss3 : {"\x1bO", "\x8f"}) {
-            std::string seq = ss3 + keypad_finals[i];
+            std::string seq = ss3 + r.ss3;
             for (size_t at = fed.find(seq); at != std::string::npos; at = fed.find(seq, at + 1))
                 ++n;
         }

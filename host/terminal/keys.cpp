@@ -7,7 +7,7 @@
 #include <qox1/keys.h>
 
 #include "host/cp437.h"
-#include "host/keyboard.h"
+#include "host/key_table.h"
 
 namespace qox1::detail {
 
@@ -15,92 +15,18 @@ namespace {
 
 constexpr uint8_t esc = 0x1B;
 
-// The keys that come as escape sequences, and what the PC keyboard gives
-// for each with no shift key, with Shift, Ctrl and Alt.
-enum base : uint8_t { up, down, left, right, home, end, pgup, pgdn, ins, del, centre, f1 };
-struct pc_codes {
-    uint16_t plain, shift, ctrl, alt;
-};
-constexpr pc_codes pc_table[] = {
-    {KEY_UP, KEY_UP, KEY_CTRL_UP, KEY_ALT_UP},
-    {KEY_DOWN, KEY_DOWN, KEY_CTRL_DOWN, KEY_ALT_DOWN},
-    {KEY_LEFT, KEY_LEFT, KEY_CTRL_LEFT, KEY_ALT_LEFT},
-    {KEY_RIGHT, KEY_RIGHT, KEY_CTRL_RIGHT, KEY_ALT_RIGHT},
-    {KEY_HOME, KEY_HOME, KEY_CTRL_HOME, KEY_ALT_HOME},
-    {KEY_END, KEY_END, KEY_CTRL_END, KEY_ALT_END},
-    {KEY_PGUP, KEY_PGUP, KEY_CTRL_PGUP, KEY_ALT_PGUP},
-    {KEY_PGDN, KEY_PGDN, KEY_CTRL_PGDN, KEY_ALT_PGDN},
-    {KEY_INS, KEY_INS, KEY_CTRL_INS, KEY_ALT_INS},
-    {KEY_DEL, KEY_DEL, KEY_CTRL_DEL, KEY_ALT_DEL},
-    {KEY_PAD5, KEY_PAD5, KEY_CTRL_PAD5, 0},
-    {KEY_F1, KEY_SHIFT_F1, KEY_CTRL_F1, KEY_ALT_F1},
-    {KEY_F2, KEY_SHIFT_F2, KEY_CTRL_F2, KEY_ALT_F2},
-    {KEY_F3, KEY_SHIFT_F3, KEY_CTRL_F3, KEY_ALT_F3},
-    {KEY_F4, KEY_SHIFT_F4, KEY_CTRL_F4, KEY_ALT_F4},
-    {KEY_F5, KEY_SHIFT_F5, KEY_CTRL_F5, KEY_ALT_F5},
-    {KEY_F6, KEY_SHIFT_F6, KEY_CTRL_F6, KEY_ALT_F6},
-    {KEY_F7, KEY_SHIFT_F7, KEY_CTRL_F7, KEY_ALT_F7},
-    {KEY_F8, KEY_SHIFT_F8, KEY_CTRL_F8, KEY_ALT_F8},
-    {KEY_F9, KEY_SHIFT_F9, KEY_CTRL_F9, KEY_ALT_F9},
-    {KEY_F10, KEY_SHIFT_F10, KEY_CTRL_F10, KEY_ALT_F10},
-    {KEY_F11, KEY_SHIFT_F11, KEY_CTRL_F11, KEY_ALT_F11},
-    {KEY_F12, KEY_SHIFT_F12, KEY_CTRL_F12, KEY_ALT_F12},
-};
-constexpr int n_keys = int(sizeof pc_table / sizeof pc_table[0]);
-
 // Modifier bits as xterm counts them (its parameter is 1 + these).
 constexpr int mod_shift = 1, mod_alt = 2, mod_ctrl = 4, mod_meta = 8;
 
-uint16_t pc_key(int k, int mods) {
-    if (k < 0 || k >= n_keys) return 0;
-    const pc_codes &c = pc_table[k];
-    return (mods & (mod_alt | mod_meta)) ? c.alt : (mods & mod_ctrl) ? c.ctrl : (mods & mod_shift) ? c.shift : c.plain;
-}
-
-// The key of a final letter shared by CSI and SS3: arrows, Home, End, the
-// keypad's centre, and F1-F4.
-int letter_key(uint8_t final) {
-    switch (final) {
-    case 'A': return up;
-    case 'B': return down;
-    case 'C': return right;
-    case 'D': return left;
-    case 'H': return home;
-    case 'F': return end;
-    case 'E': return centre;
-    case 'P': return f1;
-    case 'Q': return f1 + 1;
-    case 'R': return f1 + 2;
-    case 'S': return f1 + 3;
-    default: return -1;
-    }
-}
-
-// The key of a "CSI n ~" number (VT220 and xterm numbering, rxvt's 7 and 8).
-int tilde_key(int n) {
-    switch (n) {
-    case 1:
-    case 7: return home;
-    case 2: return ins;
-    case 3: return del;
-    case 4:
-    case 8: return end;
-    case 5: return pgup;
-    case 6: return pgdn;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15: return f1 + n - 11;
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21: return f1 + 5 + n - 17;
-    case 23:
-    case 24: return f1 + 10 + n - 23;
-    default: return -1;
-    }
+// The code of a key with xterm's modifier bits: Alt (or Meta) before Ctrl
+// before Shift, as the PC keyboard has one code for each.
+uint16_t pc_key(const key_row *r, int mods) {
+    if (!r) return 0;
+    key_mod m = (mods & (mod_alt | mod_meta)) ? key_mod::alt
+                : (mods & mod_ctrl)           ? key_mod::ctrl
+                : (mods & mod_shift)          ? key_mod::shift
+                                              : key_mod::alone;
+    return code_of(*r, m);
 }
 
 // The numbers of a parameter string "n;n;n". False for private forms
@@ -131,50 +57,31 @@ bool parse_params(const uint8_t *p, size_t len, params &out) {
 // xterm's modifier parameter: 1 + the modifier bits; absent means none.
 int mods_of(int param) { return param >= 1 && param <= 16 ? param - 1 : -1; }
 
+// ESC [ X, ESC [ 1 X or ESC [ 1 ; m X, by the kind of key X names.
+uint16_t decode_csi_letter(const key_row &r, const params &p) {
+    if (r.kind == key_kind::typing) return p.n == 0 ? code_of(r, key_mod::shift) : 0;  // back tab
+    // F1-F4 come this way only with a modifier: ESC [ P alone is no key.
+    bool fkey = r.kind == key_kind::function;
+    if (p.n == 0) return fkey ? 0 : pc_key(&r, 0);
+    if (p.n == 1) return (!fkey && p.v[0] <= 1) ? pc_key(&r, 0) : 0;
+    if (p.n != 2 || p.v[0] > 1) return 0;
+    int m = mods_of(p.v[1]);
+    return m < 0 ? 0 : pc_key(&r, m);
+}
+
 uint16_t decode_csi(const params &p, uint8_t final) {
-    switch (final) {
-    case 'A':
-    case 'B':
-    case 'C':
-    case 'D':
-    case 'H':
-    case 'F':
-    case 'E':
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S': {
-        // ESC [ A, or ESC [ 1 ; 5 A with the modifier second. F1-F4 come
-        // this way only with a modifier: ESC [ P alone is no key.
-        bool fkey = final >= 'P';
-        if (p.n == 0) return fkey ? 0 : pc_key(letter_key(final), 0);
-        if (p.n == 1) return (!fkey && p.v[0] <= 1) ? pc_key(letter_key(final), 0) : 0;
-        if (p.n != 2 || p.v[0] > 1) return 0;
-        int m = mods_of(p.v[1]);
-        return m < 0 ? 0 : pc_key(letter_key(final), m);
-    }
-    case 'Z':  // back tab
-        return p.n == 0 ? KEY_SHIFT_TAB : 0;
-    case 'a':
-    case 'b':
-    case 'c':
-    case 'd':  // rxvt: Shift + arrow
-        return p.n == 0 ? pc_key(letter_key(uint8_t(final - 'a' + 'A')), mod_shift) : 0;
-    case '~':
-    case '^':
-    case '$':
-    case '@': {
-        // rxvt marks Ctrl, Shift and both with the final instead.
-        if (p.n < 1 || p.n > 2) return 0;
-        int m = p.n == 2 ? mods_of(p.v[1]) : 0;
-        if (m < 0) return 0;
-        if (final == '^') m |= mod_ctrl;
-        if (final == '$') m |= mod_shift;
-        if (final == '@') m |= mod_ctrl | mod_shift;
-        return pc_key(tilde_key(p.v[0]), m);
-    }
-    default: return 0;
-    }
+    if (const key_row *r = key_by_final(&key_row::csi, final)) return decode_csi_letter(*r, p);
+    if (const key_row *r = key_by_final(&key_row::rxvt, final))  // rxvt: Shift + arrow
+        return p.n == 0 ? pc_key(r, mod_shift) : 0;
+    if (final != '~' && final != '^' && final != '$' && final != '@') return 0;
+    // rxvt marks Ctrl, Shift and both with the final instead.
+    if (p.n < 1 || p.n > 2) return 0;
+    int m = p.n == 2 ? mods_of(p.v[1]) : 0;
+    if (m < 0) return 0;
+    if (final == '^') m |= mod_ctrl;
+    if (final == '$') m |= mod_shift;
+    if (final == '@') m |= mod_ctrl | mod_shift;
+    return pc_key(key_by_tilde(p.v[0]), m);
 }
 
 uint16_t decode_ss3(const params &p, uint8_t final) {
@@ -183,24 +90,14 @@ uint16_t decode_ss3(const params &p, uint8_t final) {
     if (p.n == 1) m = mods_of(p.v[0]);
     if (p.n == 2) m = p.v[0] <= 1 ? mods_of(p.v[1]) : -1;
     if (p.n > 2 || m < 0) return 0;
-    if (int k = letter_key(final); k >= 0) return pc_key(k, m);
-    if (final >= 'a' && final <= 'd')  // rxvt: Ctrl + arrow
-        return p.n == 0 ? pc_key(letter_key(uint8_t(final - 'a' + 'A')), mod_ctrl) : 0;
-    if (p.n != 0) return 0;
-    // The keypad in application mode types its characters.
-    if (final >= 'p' && final <= 'y') return uint16_t('0' + final - 'p');
-    switch (final) {
-    case 'M': return KEY_ENTER;
-    case 'I': return KEY_TAB;
-    case 'X': return '=';
-    case 'j': return '*';
-    case 'k': return '+';
-    case 'l': return ',';
-    case 'm': return '-';
-    case 'n': return '.';
-    case 'o': return '/';
-    default: return 0;
+    if (const key_row *r = key_by_final(&key_row::ss3, final)) {
+        // The keypad in application mode types its characters, unmodified.
+        if (r->kind == key_kind::keypad) return p.n == 0 ? code_of(*r, key_mod::alone) : 0;
+        return pc_key(r, m);
     }
+    if (const key_row *r = key_by_final(&key_row::rxvt, final))  // rxvt: Ctrl + arrow
+        return p.n == 0 ? pc_key(r, mod_ctrl) : 0;
+    return 0;
 }
 
 bool is_final(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
@@ -218,19 +115,32 @@ bool whole_sequence(const uint8_t *s, size_t len) {
     return true;
 }
 
+// The key table's terminfo capabilities, in the order they are looked up.
+// Where a description gives two the same string the later one wins: kind by
+// kind, the keys' capabilities alone come before those with a modifier.
+constexpr size_t terminfo_count = [] {
+    size_t n = 0;
+    for (const key_row &r : key_table)
+        for (const char *c : r.cap)
+            n += c != nullptr;
+    return n;
+}();
+
+constexpr std::array<terminfo_key, terminfo_count + 1> terminfo_list = [] {
+    std::array<terminfo_key, terminfo_count + 1> list{};
+    size_t n = 0;
+    for (key_kind kind : {key_kind::function, key_kind::cursor, key_kind::typing, key_kind::keypad})
+        for (bool modified : {false, true})
+            for (const key_row &r : key_table)
+                for (size_t m = 0; m < r.cap.size(); ++m)
+                    if (r.kind == kind && (m != 0) == modified && r.cap[m]) list[n++] = {r.cap[m], r.code[m]};
+    list[n] = {nullptr, 0};
+    return list;
+}();
+
 }  // namespace
 
-const terminfo_key terminfo_keys[] = {
-    {"kf1", KEY_F1},         {"kf2", KEY_F2},          {"kf3", KEY_F3},
-    {"kf4", KEY_F4},         {"kf5", KEY_F5},          {"kf6", KEY_F6},
-    {"kf7", KEY_F7},         {"kf8", KEY_F8},          {"kf9", KEY_F9},
-    {"kf10", KEY_F10},       {"kf11", KEY_F11},        {"kf12", KEY_F12},
-    {"khome", KEY_HOME},     {"kcuu1", KEY_UP},        {"kpp", KEY_PGUP},
-    {"kcub1", KEY_LEFT},     {"kcuf1", KEY_RIGHT},     {"kend", KEY_END},
-    {"kcud1", KEY_DOWN},     {"knp", KEY_PGDN},        {"kich1", KEY_INS},
-    {"kdch1", KEY_DEL},      {"kLFT5", KEY_CTRL_LEFT}, {"kRIT5", KEY_CTRL_RIGHT},
-    {"kcbt", KEY_SHIFT_TAB}, {"kent", KEY_ENTER},      {nullptr, 0},
-};
+const terminfo_key *const terminfo_keys = terminfo_list.data();
 
 key_decoder::key_decoder() {
     for (int i = 0; i < 128; ++i)
@@ -291,16 +201,12 @@ uint16_t key_decoder::plain_key(uint8_t b) const {
 }
 
 // Esc then a byte within the escape delay: the terminal's way of sending
-// Alt with a key. The PC gives Alt + key as the key's scan code alone.
+// Alt with a key, here the key that types the byte, alone or with Shift.
 uint16_t key_decoder::alt_key(uint8_t b) const {
-    if (b == backspace_ || b == 0x08 || b == 0x7F) return KEY_ALT_BS;
-    if (b == 13) return KEY_ALT_ENTER;
-    if (b == 9) return KEY_ALT_TAB;
-    if (b == ' ') return ' ';
-    if (b <= ' ' || b >= 0x7F) return 0;
-    uint8_t scan = scan_of_char(b);
-    if (scan >= 0x02 && scan <= 0x0D) return uint16_t(KEY_ALT_1 + (scan - 0x02));  // the digit row
-    return scan ? key_ext(scan) : 0;
+    if (b == backspace_ || b == 0x7F) b = KEY_BS;  // either Backspace byte
+    const key_row *r = typing_key(b, key_mod::alone);
+    if (!r) r = typing_key(b, key_mod::shift);
+    return r ? code_of(*r, key_mod::alt) : 0;
 }
 
 // A byte with nothing pending.
@@ -457,9 +363,9 @@ void key_decoder::feed_esc(uint8_t b) {
 // final byte, which names the key.
 void key_decoder::feed_sequence(uint8_t b) {
     if (state_ == state::csi_linux) {  // the Linux console's F1-F5: ESC [ [ A-E
-        if (b >= 'A' && b <= 'E') {
+        if (const key_row *r = key_by_final(&key_row::linux_console, b)) {
             state_ = state::ground;
-            emit(pc_key(f1 + b - 'A', 0));
+            emit(code_of(*r, key_mod::alone));
         } else if (is_final(b) || is_param(b) || is_intermediate(b)) {
             state_ = state::ground;
         } else {

@@ -17,13 +17,14 @@
 
 namespace qox1::detail {
 
-// A key that a terminal's description (terminfo) may name, by capability.
-// The list ends with a null capability.
+// A key that a terminal's description (terminfo) may name, by capability:
+// the key table's, in the order they are looked up. The list ends with a
+// null capability.
 struct terminfo_key {
     const char *cap;
     uint16_t key;
 };
-extern const terminfo_key terminfo_keys[];
+extern const terminfo_key *const terminfo_keys;
 
 class key_decoder {
 public:
