@@ -13,7 +13,7 @@
 #include <vector>
 
 #include <qox1/console.h>
-#include "host/terminal/keys.h"
+#include "host/terminal/key_decoder.h"
 #include "support.h"
 
 using namespace qox1::detail;

@@ -12,7 +12,7 @@
 
 #include <qox1/golden.h>
 #include <qox1/script.h>
-#include "host/keyboard.h"
+#include "host/key_events.h"
 #include "host/recording.h"
 #include "host/script/observer.h"
 

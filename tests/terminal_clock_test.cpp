@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "host/terminal/clock.h"
+#include "host/terminal/tick_clock.h"
 
 using namespace qox1::detail;
 

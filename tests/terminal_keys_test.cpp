@@ -10,7 +10,7 @@
 
 #include <qox1/keys.h>
 #include "host/key_table.h"
-#include "host/terminal/keys.h"
+#include "host/terminal/key_decoder.h"
 
 using namespace qox1::detail;
 

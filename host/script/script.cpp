@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "host/asan.h"
-#include "host/keyboard.h"
+#include "host/key_events.h"
 #include "host/script/observer.h"
 
 #if QOX1_ASAN

@@ -23,14 +23,14 @@
 #include <cwchar>
 
 #include <qox1/pc.h>
-#include "host/keyboard.h"
-#include "host/terminal/clock.h"
+#include "host/key_events.h"
 #include "host/terminal/host.h"
 #include "host/terminal/idle.h"
-#include "host/terminal/keys.h"
+#include "host/terminal/key_decoder.h"
 #include "host/terminal/output.h"
 #include "host/terminal/screen.h"
 #include "host/terminal/session_writer.h"
+#include "host/terminal/tick_clock.h"
 
 namespace qox1::detail {
 

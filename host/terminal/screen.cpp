@@ -20,7 +20,7 @@
 #include <qox1/services.h>
 #include "host/cell_style.h"
 #include "host/cp437.h"
-#include "host/terminal/keys.h"
+#include "host/terminal/key_decoder.h"
 #include "host/terminal/render.h"
 #include "host/terminal/view.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include <qox1/keys.h>
-#include "host/keyboard.h"
+#include "host/key_events.h"
 
 using namespace qox1::detail;
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The PC keyboard's side of a key, for both hosts: the scan code of each
 // character's key, and a key code as the pair the keyboard interrupt gives.
-#include "host/keyboard.h"
+#include "host/key_events.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The timer's ticks off the monotonic clock.
-#include "host/terminal/clock.h"
+#include "host/terminal/tick_clock.h"
 
 namespace qox1::detail {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The key decoder: terminal bytes to PC key codes.
-#include "host/terminal/keys.h"
+#include "host/terminal/key_decoder.h"
 
 #include <cstring>
 
