@@ -26,6 +26,12 @@ qox1_extra_packages="clang clang-format pkg-config strace util-linux lintian dpk
 source tools/packages.sh
 # A golden screen is compared here, never written.
 unset QOX1_UPDATE_GOLDEN
+# The record files' tests of a link planted in a shared folder need the
+# kernel's protection of such links, on in Debian unless a container turned
+# it off; as root, it is put back on.
+if [ "$(cat /proc/sys/fs/protected_symlinks 2>/dev/null)" = 0 ] && [ "$(id -u)" = 0 ]; then
+    echo 1 >/proc/sys/fs/protected_symlinks || echo "cannot turn fs.protected_symlinks on" >&2
+fi
 
 echo "== clang-format"
 mapfile -d '' sources < <(git ls-files -z -- '*.cpp' '*.h')
