@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The current-field globals: the one channel between the form loop, the
-// editors and the application's hooks, which take no arguments.
+// editors and the application's hooks, which take no arguments; and the
+// editors' two settings, the letters they take and the decimal point.
 #include <qox1/form.h>
 
 // Each global with the value it starts with, written here once for both
@@ -17,7 +18,9 @@
     X(int16_t, field_bg, 0)                    \
     X(int16_t, field_ok, 0)                    \
     X(int16_t, field_changed, 0)               \
-    X(int16_t, insert_mode, 0)
+    X(int16_t, insert_mode, 0)                 \
+    X(int, pic_national, 0)                    \
+    X(char, field_point, '.')
 // clang-format on
 
 #define QOX1_DEFINE(type, name, value) type name = value;

@@ -95,7 +95,8 @@ int field_edit(void *data, const char *picture, key_hook *const *hooks) {
     // key handlers are to see it so: the editor's own count of editing keys
     // tells whether this edit used one.
     uint32_t keys_before = pic_edit_keys;
-    int key = pic_edit(edit_text, edit_pic, hooks);
+    char point = other_point();
+    int key = pic_edit_number(edit_text, edit_pic, hooks, point);
     if (key == 0) return 0;
 
     // A number the user did not edit stays as it was, bit for bit: its text
@@ -103,6 +104,10 @@ int field_edit(void *data, const char *picture, key_hook *const *hooks) {
     // than the field, or a NaN or infinity the digits-only picture drops).
     if (pic_edit_keys != keys_before) {
         close_up(edit_text, w, 0);
+        // The C library reads a '.', whatever the user typed the point as.
+        if (point)
+            for (int j = 0; j < w; ++j)
+                if (edit_text[j] == point) edit_text[j] = '.';
         if (p != 0) align_point(edit_text, w, p);
         value_read(edit_text, type, data);
     }

@@ -11,6 +11,30 @@ using namespace qox1::detail;
 
 uint32_t qox1::detail::pic_edit_keys = 0;  // only differences between two readings count
 
+namespace {
+
+// Code page 437's letters (80h-9Ah, A0h-A5h, the sharp s at E1h) and its
+// currency signs (9Bh-9Dh): what the classes take beyond ASCII while
+// pic_national is set.
+bool national(uint8_t b) { return pic_national && ((b >= 0x80 && b <= 0x9D) || (b >= 0xA0 && b <= 0xA5) || b == 0xE1); }
+
+// The lower-case letters of the code page that have a capital in it; the
+// others ('a' with a grave accent, the sharp s, ...) stay as typed.
+struct letter_case {
+    uint8_t lower, upper;
+};
+constexpr letter_case capitals[] = {
+    {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F}, {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5},
+};
+
+int capital(uint8_t b) {
+    for (const letter_case &l : capitals)
+        if (l.lower == b) return l.upper;
+    return b;
+}
+
+}  // namespace
+
 int pic_literal(int c) {
     switch (c) {
     case '!':
@@ -28,18 +52,21 @@ int pic_literal(int c) {
 }
 
 int pic_accept(int c, int p) {
-    // Bytes 80h..FFh are negative here, so no class takes them.
+    // Bytes 80h..FFh are negative here, so only the national letters, as
+    // bytes, get past the classes below.
     int ch = int8_t(uint8_t(c));
     bool printable = ch >= 0x20 && ch <= 0x7E;
+    uint8_t byte = uint8_t(c);
     switch (p) {
     case '!':
+        if (national(byte)) return capital(byte);
         if (!printable) return 0;
         return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch;
     case '*':
     case 'X':
-    case 'x': return printable ? ch : 0;
+    case 'x': return printable ? ch : national(byte) ? byte : 0;
     case 'A':
-    case 'a': return printable && !(ch >= '0' && ch <= '9') ? ch : 0;
+    case 'a': return printable && !(ch >= '0' && ch <= '9') ? ch : national(byte) ? byte : 0;
     case 'H':
     case 'h': return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F') || (ch >= 'a' && ch <= 'f') ? ch : 0;
     case 'Y':
@@ -69,6 +96,14 @@ struct editor {
     int row, col;     // the field's first column
     int i = 0;        // buffer index under the cursor
     bool form_field;  // pic_edit, on a form field, rather than pic_input
+    char point = 0;   // for a number: the point digit positions take, for '.' too
+
+    // What position j makes of c: a number's point typed either way is
+    // stored as its own, the rest as the position's class says.
+    int accept(int c, int j) const {
+        if (point && pic[j] >= '0' && pic[j] <= '9' && (c == '.' || c == point)) return uint8_t(point);
+        return pic_accept(c, pic[j]);
+    }
 
     void draw(int j) { pic_echo(data[j], pic[j]); }
     void put_cursor(int j) { scr_goto(row, col + j); }
@@ -81,7 +116,7 @@ struct editor {
 
     void prepare() {
         for (int j = 0; j < n; ++j) {
-            data[j] = char(literal(j) ? pic[j] : pic_accept(data[j], pic[j]));
+            data[j] = char(literal(j) ? pic[j] : accept(data[j], j));
             draw(j);
         }
         int at = scr_where();
@@ -133,7 +168,7 @@ struct editor {
         int s = i, d = s;
         for (int j = s + 1; j < n; ++j) {
             if (literal(j)) continue;
-            data[d] = char(pic_accept(data[j], pic[d]));
+            data[d] = char(accept(data[j], d));
             d = j;
         }
         data[d] = 0;
@@ -173,7 +208,7 @@ struct editor {
         if (literal(s)) {
             data[p] = 0;
         } else {
-            data[p] = char(pic_accept(data[s], pic[p]));
+            data[p] = char(accept(data[s], p));
             data[s] = ' ';
         }
         for (int j = p; j <= s; ++j)
@@ -191,7 +226,7 @@ struct editor {
         }
         data[s] = char(c);
         for (int j = s; j < n; ++j)
-            data[j] = char(literal(j) ? pic[j] : pic_accept(data[j], pic[j]));
+            data[j] = char(literal(j) ? pic[j] : accept(data[j], j));
         // Every position from here on may have changed: a character moved
         // onto a position that refuses it leaves a 0 with text behind it.
         for (int j = s; j < n; ++j)
@@ -203,8 +238,14 @@ struct editor {
     void type(int key) {
         if (i >= n) return;
         changed();  // also for a refused character
-        int c = pic_accept(key, pic[i]);
-        if (c == 0) return;
+        int c = accept(key, i);
+        if (c == 0) {
+            // While letters beyond ASCII are taken, a refused character
+            // sounds the bell, so that one the field cannot hold is not
+            // lost unnoticed.
+            if (pic_national) scr_putc(7);
+            return;
+        }
         if (insert_mode) {
             insert(c);
         } else {
@@ -251,15 +292,16 @@ struct editor {
             backspace();
             return false;
         default:
-            if (key >= 0x20 && key <= 0x7E) type(key);
+            if ((key >= 0x20 && key <= 0x7E) || (pic_national && key >= 0x80 && key <= 0xFF)) type(key);
             return false;
         }
     }
 
-    // Blanks, control bytes and bytes 80h..FFh at the end are no text.
+    // Blanks, control bytes and bytes 80h..FFh at the end are no text; the
+    // national letters are, while the classes take them.
     void trim() {
         data[n] = 0;
-        for (int j = n - 1; j >= 0 && int8_t(data[j]) < 0x21; --j)
+        for (int j = n - 1; j >= 0 && int8_t(data[j]) < 0x21 && !national(uint8_t(data[j])); --j)
             data[j] = 0;
     }
 
@@ -287,6 +329,11 @@ struct editor {
 
 int pic_edit(char *data, const char *picture, key_hook *const *hooks) {
     editor e{data, picture, int(std::strlen(picture)), 0, 0, 0, true};
+    return e.run(hooks);
+}
+
+int qox1::detail::pic_edit_number(char *data, const char *picture, key_hook *const *hooks, char point) {
+    editor e{data, picture, int(std::strlen(picture)), 0, 0, 0, true, point};
     return e.run(hooks);
 }
 

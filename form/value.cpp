@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <qox1/form.h>
+
 namespace qox1::detail {
 
 namespace {
@@ -107,7 +109,18 @@ int print_integer(char *buf, size_t n, const char *format, bool is_signed, long 
     return std::snprintf(buf, n, format, Unsigned(v));
 }
 
+// printf's point, the last one in its text (a format's own literals come
+// before the conversion), shown as the user writes it.
+int with_point(char *buf, int length) {
+    char point = other_point();
+    if (point == 0) return length;
+    if (char *dot = std::strrchr(buf, '.')) *dot = point;
+    return length;
+}
+
 }  // namespace
+
+char other_point() { return field_point == '.' ? 0 : field_point; }
 
 value_type format_type(const char *format) {
     size_t len = std::strlen(format);
@@ -144,23 +157,23 @@ int value_print(char *buf, int size, const char *format, value_type type, const 
     case printf_reads::unsafe: break;
     case printf_reads::nothing: return std::snprintf(buf, n, format, 0);
     case printf_reads::plain:
-        if (is_real) return std::snprintf(buf, n, format, real);
+        if (is_real) return with_point(buf, std::snprintf(buf, n, format, real));
         return print_integer<int, unsigned>(buf, n, format, is_signed, integer);
     case printf_reads::l:
-        if (is_real) return std::snprintf(buf, n, format, real);
+        if (is_real) return with_point(buf, std::snprintf(buf, n, format, real));
         return print_integer<long, unsigned long>(buf, n, format, is_signed, integer);
     case printf_reads::ll:
-        if (is_real) return std::snprintf(buf, n, format, (long double)real);
+        if (is_real) return with_point(buf, std::snprintf(buf, n, format, (long double)real));
         return print_integer<long long, unsigned long long>(buf, n, format, is_signed, integer);
     // For 'f' these are no standard modifiers; the C library reads a double.
     case printf_reads::j:
-        if (is_real) return std::snprintf(buf, n, format, real);
+        if (is_real) return with_point(buf, std::snprintf(buf, n, format, real));
         return print_integer<intmax_t, uintmax_t>(buf, n, format, is_signed, integer);
     case printf_reads::z:
-        if (is_real) return std::snprintf(buf, n, format, real);
+        if (is_real) return with_point(buf, std::snprintf(buf, n, format, real));
         return print_integer<ssize_t, size_t>(buf, n, format, is_signed, integer);
     case printf_reads::t:
-        if (is_real) return std::snprintf(buf, n, format, real);
+        if (is_real) return with_point(buf, std::snprintf(buf, n, format, real));
         return print_integer<ptrdiff_t, size_t>(buf, n, format, is_signed, integer);
     }
     buf[0] = 0;

@@ -178,6 +178,80 @@ TEST_F(numeric_test, numbers_open_as_text_and_are_stored_with_their_type) {
     }
 }
 
+// With field_point ',' a number shows a comma where printf puts the point,
+// and the comma or '.' (the keypad's key) types the point; the digits,
+// signs and blanks follow the same rules as with '.'.
+TEST_F(numeric_test, a_decimal_comma_is_shown_and_typed_as_the_point) {
+    struct {
+        char point;
+        const char *format;
+        char kind;
+        double initial;
+        const char *typed, *editing, *shown;
+        double stored;
+    } cases[] = {
+        {',', "%9.2lf", 'd', 0, "12,50", "12,50    ", "    12,50", 12.5},
+        {',', "%9.2lf", 'd', 0, "12.50", "12,50    ", "    12,50", 12.5},  // the keypad's point
+        {',', "%9.2lf", 'd', 1234.5, "", "1234,50  ", "  1234,50", 1234.5},
+        {',', "%9.2lf", 'd', 0, "1,5,2", "1,5,2    ", "     1,50", 1.5},  // reading stops at a second point
+        {',', "%9.2lf", 'd', 0, "1.5,2", "1,5,2    ", "     1,50", 1.5},
+        {',', "%9.2lf", 'd', 0, "-,5", "-,5      ", "    -0,50", -0.5},
+        {',', "%9.2lf", 'd', 0, ",", ",        ", "     0,00", 0},
+        {',', "%5.2f", 'f', 0, "1 , 5", "1 , 5", " 1,50", 1.5},  // blanks squeezed out
+        {',', "%4.1f", 'f', 0, "123", "123 ", "12,3", 12.3},     // the point put in its place
+        {',', "%4.1f", 'f', 0, "12,3", "12,3", "12,3", 12.3},
+        {',', "%4.1f", 'f', 0, "123,", "123,", "12,3", 12.3},
+        {',', "%9.3f", 'f', -2.25, "", "-2,250   ", "   -2,250", -2.25},
+        {',', "%9f", 'f', 0, "1,5", "1,5      ", " 1,500000", 1.5},  // printf's own precision
+        {',', "%13.3Lf", 'd', 0, "2,5", "2,5          ", "        2,500", 2.5},
+        {',', "%6d", 'h', 0, "1,2", "1,2   ", "     1", 1},  // a point in a whole number ends it, as '.' does
+        {',', "%6d", 'h', 42, "", "42    ", "    42", 42},
+        {',', "%9.2lf", 'd', 0, "1a2", "12       ", "    12,00", 12},  // a letter is refused as ever
+        // With the initial '.' the comma is refused and the digits close up.
+        {'.', "%9.2lf", 'd', 0, "12,50", "1250     ", "  1250.00", 1250},
+        {'.', "%9.2lf", 'd', 0, "12.50", "12.50    ", "    12.50", 12.5},
+    };
+    for (auto &k : cases) {
+        power_on();
+        field_point = k.point;
+        open(k.format, k.kind, k.initial);
+        size_t w = std::strlen(k.shown);
+        script_send(k.typed);
+        EXPECT_EQ(field(w), k.editing) << k.format << " typed " << k.typed;
+        press({KEY_ENTER});
+        ASSERT_TRUE(script_done()) << k.format;
+        EXPECT_EQ(stored(), as_stored(k.stored)) << k.format << " typed " << k.typed;
+        EXPECT_EQ(field(w), k.shown) << k.format << " typed " << k.typed;
+    }
+}
+
+// A number drawn by the form, not edited, shows the same point; a whole
+// number has none to show.
+TEST_F(numeric_test, a_number_drawn_by_the_form_shows_the_decimal_comma) {
+    double amount = 1234.5;
+    float rate = -0.25f;
+    int32_t count = 1000;
+    field_def amount_field = {&amount, "%9.2lf", 3, 10, 15, 1, nullptr, nullptr};
+    field_def rate_field = {&rate, "%7.3f", 4, 10, 15, 1, nullptr, nullptr};
+    field_def count_field = {&count, "%6ld", 5, 10, 15, 1, nullptr, nullptr};
+    field_def *const list[] = {&amount_field, &rate_field, &count_field, nullptr};
+    struct {
+        char point;
+        const char *amount, *rate, *count;
+    } cases[] = {
+        {'.', "  1234.50", " -0.250", "  1000"},
+        {',', "  1234,50", " -0,250", "  1000"},
+    };
+    for (auto &k : cases) {
+        power_on();
+        field_point = k.point;
+        form_show(list);
+        EXPECT_EQ(script_row(3).substr(9, 9), k.amount);
+        EXPECT_EQ(script_row(4).substr(9, 7), k.rate);
+        EXPECT_EQ(script_row(5).substr(9, 6), k.count);
+    }
+}
+
 TEST_F(numeric_test, unusable_formats_show_their_message_at_the_field) {
     struct {
         const char *format, *message;

@@ -118,6 +118,130 @@ TEST_F(picture_test, typing_under_each_class) {
     }
 }
 
+// Code page 437's letters and currency signs, typed one into a field of one
+// position of each class: refused silently while pic_national is 0; taken
+// by the text classes while it is 1, with the bell for whatever a position
+// refuses.
+TEST_F(picture_test, letters_beyond_ascii_per_class) {
+    struct {
+        int national;
+        char picture;
+        uint8_t typed, stored, shown;  // stored 0: refused, the position left empty
+        int bells;
+    } cases[] = {
+        {0, '!', 0x82, 0, ' ', 0},  // e acute
+        {0, '!', 0x90, 0, ' ', 0},  // E acute
+        {0, 'X', 0x81, 0, ' ', 0},  // u diaeresis
+        {0, 'x', 0xE1, 0, ' ', 0},  // sharp s
+        {0, 'A', 0xA4, 0, ' ', 0},  // n tilde
+        {0, '*', 0x9C, 0, ' ', 0},  // pound sign
+        {0, '9', 'a', 0, ' ', 0},   // refused ASCII, silently as ever
+        {0, '!', 'q', 'Q', 'Q', 0},
+        // '!' gives the eight lower-case letters that have one their capital
+        {1, '!', 0x82, 0x90, 0x90, 0},  // e acute
+        {1, '!', 0x81, 0x9A, 0x9A, 0},  // u diaeresis
+        {1, '!', 0xA4, 0xA5, 0xA5, 0},  // n tilde
+        {1, '!', 0x84, 0x8E, 0x8E, 0},  // a diaeresis
+        {1, '!', 0x94, 0x99, 0x99, 0},  // o diaeresis
+        {1, '!', 0x86, 0x8F, 0x8F, 0},  // a ring
+        {1, '!', 0x91, 0x92, 0x92, 0},  // ae
+        {1, '!', 0x87, 0x80, 0x80, 0},  // c cedilla
+        // and leaves capitals and letters without one as typed
+        {1, '!', 0x90, 0x90, 0x90, 0},  // E acute
+        {1, '!', 0x80, 0x80, 0x80, 0},  // C cedilla
+        {1, '!', 0x85, 0x85, 0x85, 0},  // a grave
+        {1, '!', 0x98, 0x98, 0x98, 0},  // y diaeresis
+        {1, '!', 0xA0, 0xA0, 0xA0, 0},  // a acute
+        {1, '!', 0xE1, 0xE1, 0xE1, 0},  // sharp s
+        {1, '!', 0x9B, 0x9B, 0x9B, 0},  // cent sign
+        {1, '!', 'a', 'A', 'A', 0},
+        // just outside the letters and currency signs: refused with the bell
+        {1, '!', 0x9E, 0, ' ', 1},  // peseta sign
+        {1, '!', 0x9F, 0, ' ', 1},  // f hook
+        {1, '!', 0xA6, 0, ' ', 1},  // feminine ordinal
+        {1, '!', 0xE0, 0, ' ', 1},  // alpha
+        {1, '!', 0xE2, 0, ' ', 1},  // Gamma
+        {1, 'X', 0xC4, 0, ' ', 1},  // a box line
+        {1, 'X', 0xFF, 0, ' ', 1},  // no-break space
+        {1, 'X', '~', '~', '~', 0},
+        // the other text classes take them as typed
+        {1, 'X', 0x82, 0x82, 0x82, 0},
+        {1, 'x', 0x9D, 0x9D, 0x9D, 0},  // yen sign
+        {1, 'X', 0xA5, 0xA5, 0xA5, 0},  // N tilde
+        {1, 'A', 0xA4, 0xA4, 0xA4, 0},
+        {1, 'a', 0xE1, 0xE1, 0xE1, 0},
+        {1, 'A', '5', 0, ' ', 1},      // a digit, refused as ever, now with the bell
+        {1, '*', 0x94, 0x94, ' ', 0},  // stored, shown as a blank
+        // the digit, hex and yes/no classes take none of them
+        {1, '9', 0x82, 0, ' ', 1},
+        {1, 'H', 0x81, 0, ' ', 1},
+        {1, 'Y', 0x94, 0, ' ', 1},
+        {1, '9', 'a', 0, ' ', 1},
+        {1, '9', '7', '7', '7', 0},
+    };
+    for (auto &k : cases) {
+        power_on();
+        pic_national = k.national;
+        const char picture[] = {k.picture, 0};
+        open(picture);
+        script_key(k.typed);
+        script_run();
+        SCOPED_TRACE(testing::Message() << "national " << k.national << " picture " << k.picture << " typed "
+                                        << std::hex << int(k.typed));
+        EXPECT_EQ(script_char(row, col), k.shown);
+        EXPECT_EQ(script_bells(), k.bells);
+        EXPECT_EQ(field_changed, k.national ? 1 : k.typed < 0x80);  // a key 80h-FFh was no key to type before
+        press({KEY_ENTER});
+        ASSERT_TRUE(script_done());
+        EXPECT_EQ(uint8_t(buf[0]), k.stored);  // after the trim at the end
+        EXPECT_EQ(buf[1], 0);
+    }
+}
+
+// A name typed with accents, through the trim at the end of the edit, and
+// a buffer that holds them on opening.
+TEST_F(picture_test, accented_names_keep_their_last_letter) {
+    struct {
+        int national;
+        const char *picture, *initial, *typed, *stored, *shown;
+    } cases[] = {
+        {0, "XXXXXXXXXX", "", "Jos\x82", "Jos~~~~~~~~", "Jos       "},
+        {1, "XXXXXXXXXX", "", "Jos\x82", "Jos\x82~~~~~~~", "Jos\x82      "},
+        {1, "XXXXXXXXXXXX", "", "Jos\x82 M\x81ller", "Jos\x82 M\x81ller~~", "Jos\x82 M\x81ller "},
+        {1, "!!!!!!!!!!", "", "jos\x82", "JOS\x90~~~~~~~", "JOS\x90      "},
+        {1, "XXXXXXXXXX", "", "5 \x9c", "5 \x9c~~~~~~~~", "5 \x9c       "},  // a currency sign at the end
+        {1, "XXXXX", "", "ab\xc4", "ab~~~~", "ab   "},                       // a box line is no letter
+        // A buffer filled by the program: the letters are kept, or dropped
+        // on opening like any byte the position refuses.
+        {0, "XXXXXX", "M\x81ller", "", "M~ller~", "M ller"},
+        {1, "XXXXXX", "M\x81ller", "", "M\x81ller~", "M\x81ller"},
+        {1, "!!!!!!", "m\x81ller", "", "M\x9aLLER~", "M\x9aLLER"},
+        {1, "XXXX", "ab\x82", "", "ab\x82~~", "ab\x82 "},
+        {1, "XXXX", "ab\xc4", "", "ab~~~", "ab  "},
+    };
+    for (auto &k : cases) {
+        power_on();
+        pic_national = k.national;
+        open(k.picture, k.initial);
+        script_send(k.typed);
+        EXPECT_EQ(field(), k.shown) << k.picture << " " << k.typed;
+        press({KEY_ENTER});
+        ASSERT_TRUE(script_done());
+        EXPECT_EQ(bytes(), k.stored) << k.picture << " " << k.typed;
+    }
+}
+
+// In insert mode a moved letter is filtered again by its new position.
+TEST_F(picture_test, inserting_moves_accented_letters_through_their_positions) {
+    pic_national = 1;
+    insert_mode = 1;
+    open("A!9", "\x82\x8e");
+    script_send("x");
+    EXPECT_EQ(field(), "x\x90 ");  // e acute moved under '!'; A diaeresis onto a digit, dropped
+    press({KEY_ENTER});
+    EXPECT_EQ(bytes(), "x\x90~~");
+}
+
 TEST_F(picture_test, every_ending_key_returns_itself_with_the_text_trimmed) {
     for (uint16_t key : {KEY_ENTER, KEY_ESC, KEY_HOME, KEY_END, KEY_PGUP, KEY_PGDN, KEY_UP, KEY_DOWN}) {
         power_on();

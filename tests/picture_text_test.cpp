@@ -8,6 +8,8 @@
 
 #include <qox1/form.h>
 
+#include "fixture.h"
+
 namespace {
 
 TEST(picture_text, text_and_filled_from_the_buffer) {
@@ -100,6 +102,46 @@ TEST(picture_text, text_and_filled_from_the_buffer) {
         EXPECT_EQ(pic_text(again, k.picture, back, sizeof back), length);
         EXPECT_EQ(std::string(back), text);
         EXPECT_EQ(pic_filled(again, k.picture), k.filled);
+    }
+}
+
+// The text and the filled test read code page 437's letters as the
+// editors take them: dropped while pic_national is 0, kept (and made
+// capitals under '!') while it is 1.
+struct picture_text_national : machine_test {};
+
+TEST_F(picture_text_national, letters_beyond_ascii_as_the_classes_take_them) {
+    struct {
+        int national;
+        const char *picture, *data, *text;
+        bool filled;
+    } cases[] = {
+        {0, "XXXX", "Jos\x82", "Jos", false},
+        {1, "XXXX", "Jos\x82", "Jos\x82", true},
+        {0, "!!!!", "jos\x82", "JOS", false},
+        {1, "!!!!", "jos\x82", "JOS\x90", true},
+        {1, "!!!!", "\x85\xe1\x9c\x87", "\x85\xe1\x9c\x80", true},  // a grave and sharp s kept, c cedilla a capital
+        {1, "AAA", "\xa4\xe1\x94", "\xa4\xe1\x94", true},
+        {1, "****", "\x81\x81", "\x81\x81", false},
+        {0, "XX XX", "\x81\x81_\x81", "", false},
+        {1, "XX XX", "\x81\x81_\x81", "\x81\x81 \x81", false},
+        {1, "XXXX", "ab\xc4\xe0", "ab", false},  // a box line and alpha are no letters
+        {1, "99\x9c", "12", "12\x9c", true},     // a literal pound sign behind the digits
+        {1, "9999", "1\x82", "1", false},        // no digit position takes a letter
+        {1, "HHY", "\x81\x82\x94", "", false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(testing::Message() << "national " << k.national << " picture \"" << k.picture << "\" data \""
+                                        << k.data << "\"");
+        pic_national = k.national;
+        char data[32] = {};
+        size_t n = std::strlen(k.picture), given = std::strlen(k.data);
+        for (size_t i = 0; i < n; ++i)
+            data[i] = i < given && k.data[i] != '_' ? k.data[i] : 0;
+        char out[40];
+        EXPECT_EQ(pic_text(data, k.picture, out, sizeof out), int(std::strlen(k.text)));
+        EXPECT_EQ(std::string(out), k.text);
+        EXPECT_EQ(pic_filled(data, k.picture), k.filled);
     }
 }
 

@@ -32,7 +32,19 @@ extern int16_t field_changed;         // 1 once an editing key was used on the f
 // 0 overwrite, 1 insert; kept from one edit to the next.
 extern int16_t insert_mode;
 
-// All of the above back to 0 and null: no form, overwrite mode.
+// Letters beyond ASCII: 0 (initially) the picture classes take 20h-7Eh
+// only; 1 '!', '*', 'X'/'x' and 'A'/'a' also take code page 437's letters
+// (80h-9Ah, A0h-A5h, E1h) and currency signs (9Bh-9Dh), '!' gives a letter
+// its code-page capital where there is one, and a character a position
+// refuses sounds the bell.
+extern int pic_national;
+
+// The decimal point of format fields: '.' (initially) or ','. Shown where
+// printf puts the point; while editing, '.' and this character both type it.
+extern char field_point;
+
+// All of the above back to their initial values: no form, overwrite mode,
+// ASCII only, a decimal point.
 void form_reset();
 
 // ---- picture editor -------------------------------------------------------------
