@@ -15,6 +15,24 @@
 
 using namespace qox1::pc;
 
+// Each setting with the value it starts with, written here once for both
+// the definitions and date_reset.
+// clang-format off
+#define QOX1_DATE_SETTINGS(X)      \
+    X(int, date_order, DATE_MDY)   \
+    X(char, date_sep, '/')
+// clang-format on
+
+#define QOX1_DEFINE(type, name, value) type name = value;
+QOX1_DATE_SETTINGS(QOX1_DEFINE)
+#undef QOX1_DEFINE
+
+void date_reset() {
+#define QOX1_RESET(type, name, value) name = value;
+    QOX1_DATE_SETTINGS(QOX1_RESET)
+#undef QOX1_RESET
+}
+
 namespace {
 
 constexpr double year_estimate = 365.26;
@@ -27,6 +45,30 @@ bool leap(int64_t y) { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); }
 // Truncation toward zero, kept in 64 bits: every quotient and product here
 // fits, whatever the 16- or 32-bit inputs.
 int64_t trunc64(double x) { return int64_t(std::trunc(x)); }
+
+// Where each part of a date text starts, and its two separators, in each
+// order; an order that is none of the three counts as month first.
+struct layout {
+    int month, day, year, sep1, sep2;
+};
+constexpr layout mdy = {0, 3, 6, 2, 5}, dmy = {3, 0, 6, 2, 5}, ymd = {5, 8, 0, 4, 7};
+
+const layout &current_layout() { return date_order == DATE_DMY ? dmy : date_order == DATE_YMD ? ymd : mdy; }
+
+// The international order has its own separator, as its standard writes it.
+char separator() { return date_order == DATE_YMD ? '-' : date_sep; }
+
+// A month or day from DOS, which gives 0-99, as two digits.
+void put_two(char *out, int v) {
+    out[0] = char('0' + v / 10);
+    out[1] = char('0' + v % 10);
+}
+
+// The last four digits of a year.
+void put_four(char *out, int v) {
+    for (int i = 3; i >= 0; --i, v /= 10)
+        out[i] = char('0' + v % 10);
+}
 
 int16_t field(const char *text, int from, int len) {
     char buf[5];
@@ -66,9 +108,10 @@ int16_t serial_part(int32_t n, const char *selector) {
 }
 
 int32_t date_parse(const char *text) {
-    int16_t month = field(text, 0, 2);
-    int16_t day = field(text, 3, 2);
-    int16_t year = field(text, 6, 4);
+    const layout &at = current_layout();
+    int16_t month = field(text, at.month, 2);
+    int16_t day = field(text, at.day, 2);
+    int16_t year = field(text, at.year, 4);
     return date_serial(month, day, year);
 }
 
@@ -78,7 +121,13 @@ char *date_format(int32_t n, char *out) {
     int year = serial_part(n, "Y");
     // A value too wide for its place is cut at the buffer's 11 bytes.
     char text[24];
-    std::snprintf(text, sizeof text, "%02d/%02d/%04d", month, day, year);
+    char sep = separator();
+    if (date_order == DATE_YMD)
+        std::snprintf(text, sizeof text, "%04d%c%02d%c%02d", year, sep, month, sep, day);
+    else if (date_order == DATE_DMY)
+        std::snprintf(text, sizeof text, "%02d%c%02d%c%04d", day, sep, month, sep, year);
+    else
+        std::snprintf(text, sizeof text, "%02d%c%02d%c%04d", month, sep, day, sep, year);
     std::memcpy(out, text, 10);
     out[10] = 0;
     return out;
@@ -89,16 +138,11 @@ char *date_today(char *out) {
     r.ah = dos_get_date;
     int86(vec_dos, r);
     int year = r.cx(), month = r.dh, day = r.dl;
-    out[0] = char('0' + month / 10);
-    out[1] = char('0' + month % 10);
-    out[2] = '/';
-    out[3] = char('0' + day / 10);
-    out[4] = char('0' + day % 10);
-    out[5] = '/';
-    out[6] = char('0' + (year / 1000) % 10);
-    out[7] = char('0' + (year / 100) % 10);
-    out[8] = char('0' + (year / 10) % 10);
-    out[9] = char('0' + year % 10);
+    const layout &at = current_layout();
+    put_two(out + at.month, month);
+    put_two(out + at.day, day);
+    put_four(out + at.year, year);  // of a longer year, its last four digits
+    out[at.sep1] = out[at.sep2] = separator();
     out[10] = 0;
     return out;
 }

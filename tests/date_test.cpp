@@ -157,6 +157,122 @@ TEST_F(date_test, today_comes_from_dos_as_a_date_text) {
     }
 }
 
+// The same day numbers written in each order: the parts at their places,
+// date_sep between them (ISO's '-' for year first), read back from the
+// same places whatever the separators.
+TEST_F(date_test, dates_in_each_order) {
+    struct {
+        int order;
+        char sep;
+        int month, day, year;
+        const char *text;
+    } cases[] = {
+        {DATE_MDY, '/', 3, 7, 1990, "03/07/1990"},
+        {DATE_MDY, '-', 3, 7, 1990, "03-07-1990"},
+        {DATE_DMY, '/', 3, 7, 1990, "07/03/1990"},
+        {DATE_DMY, '.', 3, 7, 1990, "07.03.1990"},
+        {DATE_DMY, '.', 12, 31, 1999, "31.12.1999"},
+        {DATE_DMY, '.', 1, 1, 1, "01.01.0001"},
+        {DATE_YMD, '/', 3, 7, 1990, "1990-03-07"},
+        {DATE_YMD, '.', 12, 31, 1999, "1999-12-31"},
+        {DATE_YMD, '-', 1, 1, 1, "0001-01-01"},
+        {3, '/', 3, 7, 1990, "03/07/1990"},  // an order that is none of the three: month first
+        {-1, '.', 3, 7, 1990, "03.07.1990"},
+        // Too wide for its place: cut at ten characters, in any order.
+        {DATE_MDY, '/', 10, 31, 12345, "10/31/1234"},
+        {DATE_DMY, '.', 10, 31, 12345, "31.10.1234"},
+        {DATE_YMD, '/', 10, 31, 12345, "12345-10-3"},
+        {DATE_DMY, '.', 0, 0, 0, "00.00.0000"},
+        {DATE_YMD, '/', 0, 0, 0, "0000-00-00"},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.text);
+        date_order = t.order;
+        date_sep = t.sep;
+        const int32_t n = date_serial(int16_t(t.month), int16_t(t.day), int16_t(t.year));
+        EXPECT_EQ(format(n), t.text);
+        if (t.year <= 9999) {
+            EXPECT_EQ(date_parse(t.text), n);
+        }
+    }
+}
+
+TEST_F(date_test, date_texts_are_read_from_the_places_of_their_order) {
+    struct {
+        int order;
+        const char *text;
+        int32_t serial;
+        const char *formatted;
+    } cases[] = {
+        {DATE_DMY, "07.03.1990", 726548, "07/03/1990"},
+        {DATE_DMY, "07-03-1990", 726548, "07/03/1990"},  // separators are not looked at
+        {DATE_DMY, " 7. 3.1990", 726548, "07/03/1990"},
+        {DATE_DMY, "29.02.1990", 726542, "01/03/1990"},  // an impossible date: another date's number
+        {DATE_DMY, "01.13.1990", 726848, "01/01/1991"},
+        {DATE_DMY, "03/07/1990", 726666, "03/07/1990"},  // a month-first text read day first
+        {DATE_YMD, "1990-03-07", 726548, "1990-03-07"},
+        {DATE_YMD, "1990/03/07", 726548, "1990-03-07"},
+        {DATE_YMD, "1990- 3- 7", 726548, "1990-03-07"},
+        {DATE_YMD, "1990-02-29", 726542, "1990-03-01"},
+        {DATE_YMD, "03/07/1990", date_serial(0, 90, 3), "0003-03-01"},  // year "03/0", month "/1" (0), day "90"
+        {DATE_MDY, "1990-03-07", date_serial(19, 0, 3), "07/01/0004"},  // month "19", day "0-", year "3-07"
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.text);
+        date_order = t.order;
+        date_sep = '/';
+        EXPECT_EQ(date_parse(t.text), t.serial);
+        EXPECT_EQ(format(t.serial), t.formatted);
+    }
+}
+
+// Every day of a decade: the three orders write the same parts, and each
+// reads back its own text as the same day.
+TEST_F(date_test, the_orders_rearrange_the_same_parts) {
+    for (int32_t n = date_serial(1, 1, 1990); n <= date_serial(12, 31, 1999); ++n) {
+        date_order = DATE_MDY, date_sep = '/';
+        const std::string mdy = format(n);
+        date_order = DATE_DMY, date_sep = '.';
+        const std::string dmy = format(n);
+        date_order = DATE_YMD;
+        const std::string ymd = format(n);
+        const std::string mm = mdy.substr(0, 2), dd = mdy.substr(3, 2), yyyy = mdy.substr(6, 4);
+        ASSERT_EQ(dmy, dd + "." + mm + "." + yyyy) << n;
+        ASSERT_EQ(ymd, yyyy + "-" + mm + "-" + dd) << n;
+        date_order = DATE_DMY;
+        ASSERT_EQ(date_parse(dmy.c_str()), n) << dmy;
+        date_order = DATE_YMD;
+        ASSERT_EQ(date_parse(ymd.c_str()), n) << ymd;
+    }
+}
+
+TEST_F(date_test, today_in_each_order) {
+    struct {
+        int order;
+        char sep;
+        int year, month, day;
+        const char *text;
+    } cases[] = {
+        {DATE_MDY, '/', 1990, 3, 7, "03/07/1990"},    {DATE_DMY, '.', 1990, 3, 7, "07.03.1990"},
+        {DATE_DMY, '/', 2024, 12, 25, "25/12/2024"},  {DATE_YMD, '.', 1990, 3, 7, "1990-03-07"},
+        {DATE_YMD, '/', 12345, 10, 31, "2345-10-31"},  // four digits of a longer year
+        {5, '-', 1980, 1, 1, "01-01-1980"},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.text);
+        script_setup s;
+        s.now = {t.year, t.month, t.day, 0, 9, 30, 0, 0};
+        power_on(s);
+        date_order = t.order;
+        date_sep = t.sep;
+        char out[16];
+        std::memset(out, '#', sizeof out);
+        EXPECT_EQ(date_today(out), out);
+        EXPECT_STREQ(out, t.text);
+        EXPECT_EQ(out[11], '#');
+    }
+}
+
 TEST_F(date_test, time_secs_adds_up_its_three_fields) {
     const std::pair<const char *, int32_t> cases[] = {
         {"12:34:56", 45296}, {"00:00:00", 0}, {"23:59:59", 86399}, {"25:75:99", 94599}, {"1 :2 :3 ", 3723},

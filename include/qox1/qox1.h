@@ -7,6 +7,7 @@
 #include <qox1/date.h>
 #include <qox1/form.h>
 #include <qox1/keys.h>
+#include <qox1/locale.h>
 #include <qox1/menu.h>
 #include <qox1/resident.h>
 #include <qox1/services.h>
@@ -22,6 +23,7 @@ inline void qox1_reset() {
     form_reset();
     saver_reset();
     clock_reset();
+    date_reset();
 }
 
 #pragma GCC visibility pop
