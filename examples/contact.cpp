@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The contact card: its record, its form with an age check, how it is drawn
-// and how it is saved.
+// and how it is saved; and its European form with a date check.
 #include "contact.h"
 
 #include <cstdio>
+#include <cstring>
 
 contact card;
 
@@ -55,5 +56,84 @@ bool contact_save(const char *path) {
     std::FILE *f = std::fopen(path, "w");
     if (!f) return false;
     bool ok = std::fprintf(f, "%s\n%s\n%d\n", card.name, card.phone, card.age) > 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+// ---- the European card ------------------------------------------------------
+
+namespace {
+
+// The birth date's picture, with its parts where date_order puts them:
+// "99.99.9999", or "9999-99-99" for year first.
+char born_picture[11];
+// What the card says the user should type: "dd.mm.yyyy" and the like.
+char born_hint[11];
+
+void shape_born_field() {
+    bool year_first = date_order == DATE_YMD;
+    std::strcpy(born_picture, year_first ? "9999-99-99" : "99.99.9999");
+    std::strcpy(born_hint, year_first ? "yyyy-mm-dd" : date_order == DATE_DMY ? "dd.mm.yyyy" : "mm.dd.yyyy");
+    if (!year_first) born_picture[2] = born_picture[5] = born_hint[2] = born_hint[5] = date_sep;
+}
+
+// A date left empty, or one that exists: it formats back to its own text.
+void check_born() {
+    char text[11], back[11];
+    pic_text(card.born, born_picture, text, sizeof text);
+    bool ok = text[0] == 0 ||
+              (pic_filled(card.born, born_picture) && std::strcmp(date_format(date_parse(text), back), text) == 0);
+    scr_color(14, 1);
+    scr_goto(16, 20);
+    scr_puts(ok ? "                    " : "No such date");
+    if (!ok) field_ok = 0;
+}
+
+// clang-format off
+field_def europe_name_field = {.data = card.name, .picture = "XXXXXXXXXXXXXXXXXXXX",
+                               .row = 10, .col = 30, .fg = 0, .bg = 15,
+                               .before = nullptr, .after = nullptr};
+field_def europe_born_field = {.data = card.born, .picture = born_picture,
+                               .row = 12, .col = 30, .fg = 0, .bg = 15,
+                               .before = nullptr, .after = check_born};
+field_def europe_balance_field = {.data = &card.balance, .picture = "%9.2lf",
+                                  .row = 14, .col = 30, .fg = 0, .bg = 15,
+                                  .before = nullptr, .after = nullptr};
+// clang-format on
+
+}  // namespace
+
+field_def *const contact_europe_form[] = {&europe_name_field, &europe_born_field, &europe_balance_field, nullptr};
+
+void contact_europe_setup() {
+    pic_national = 1;  // José, Müller, Åsa Nyström
+    date_sep = '.';    // 07.03.1990 for 7 March 1990, day first
+    shape_born_field();
+}
+
+void contact_europe_draw() {
+    scr_color(15, 1);
+    scr_clear();
+    box_draw(7, 15, 18, 65, 2);
+    scr_goto(8, 34);
+    scr_puts("Contact card");
+    scr_goto(10, 20);
+    scr_puts("Name");
+    scr_goto(12, 20);
+    scr_puts("Born");
+    scr_goto(12, 42);
+    scr_puts(born_hint);
+    scr_goto(14, 20);
+    scr_puts("Balance");
+    form_show(contact_europe_form);
+}
+
+bool contact_europe_save(const char *path) {
+    char born[11], balance[32];
+    pic_text(card.born, born_picture, born, sizeof born);
+    std::snprintf(balance, sizeof balance, "%.2f", card.balance);
+    if (char *point = std::strchr(balance, '.')) *point = field_point;
+    std::FILE *f = std::fopen(path, "w");
+    if (!f) return false;
+    bool ok = std::fprintf(f, "%s\n%s\n%s\n", card.name, born, balance) > 0;
     return std::fclose(f) == 0 && ok;
 }

@@ -2,7 +2,13 @@
 // A contact card on the terminal host. The host starts before main and puts
 // the terminal back after it; main is an ordinary program.
 //
-//   contact_card [file]      (contact.txt by default; Esc or Quit leaves)
+//   contact_card [--europe] [file]   (contact.txt by default; Esc or Quit leaves)
+//
+// --europe: the card as written in much of Europe. The decimal point and
+// the order of a date come from the user's locale, so that
+// LC_ALL=de_DE.UTF-8 contact_card --europe takes 1234,50 and 07.03.1990.
+#include <cstring>
+
 #include <qox1/qox1.h>
 
 #include "contact.h"
@@ -31,19 +37,30 @@ void say(const char *text) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    bool europe = argc > 1 && std::strcmp(argv[1], "--europe") == 0;
+    if (europe) --argc, ++argv;
     const char *path = argc > 1 ? argv[1] : "contact.txt";
+    if (europe) {
+        qox1_use_locale();  // field_point and date_order as the locale writes them
+        contact_europe_setup();
+    }
+    field_def *const *form = europe ? contact_europe_form : contact_form;
     menu_fg = 15, menu_bg = 1;
     menu_hi_fg = 1, menu_hi_bg = 15;
     menu_desc_fg = 15, menu_desc_bg = 1;
     clock_install(1, 71, 14, 1);  // the time, top right, kept by the timer tick
-    contact_draw();
+    europe ? contact_europe_draw() : contact_draw();
     for (;;) {
         switch (menu_select(menu, nullptr)) {
         case edit_choice:
             say("");
-            form_edit(contact_form, nullptr);
+            form_edit(form, nullptr);
             break;
-        case save_choice: say(contact_save(path) ? "Saved." : "Could not save the card."); break;
+        case save_choice: {
+            bool saved = europe ? contact_europe_save(path) : contact_save(path);
+            say(saved ? "Saved." : "Could not save the card.");
+            break;
+        }
         case quit_choice:
         default:  // or Esc
             clock_remove();
