@@ -13,6 +13,11 @@
 
 #include "fixture.h"
 #include "form/use_locale.h"
+#include "host/asan.h"
+
+#if QOX1_ASAN
+#include <sanitizer/lsan_interface.h>
+#endif
 
 using namespace qox1::detail;
 
@@ -63,6 +68,19 @@ TEST(use_locale, the_date_order_is_that_of_the_date_formats_conversions) {
     };
     for (auto &k : cases)
         EXPECT_EQ(order_of_date_format(k.format), k.order) << k.format;
+}
+
+// qox1_use_locale() as the tests call it. With LOCPATH set, glibc's
+// newlocale never frees the list of folders it makes from it: the leak
+// checker looks away while the test's own locales are read.
+void use_locale() {
+#if QOX1_ASAN
+    __lsan_disable();
+#endif
+    qox1_use_locale();
+#if QOX1_ASAN
+    __lsan_enable();
+#endif
 }
 
 // The environment's variables, put back as they were at the end.
@@ -136,7 +154,7 @@ TEST_F(locale_test, the_c_locale_gives_a_point_and_the_month_first) {
     for (const char *name : {"LC_ALL", "LANG"}) {
         unusual();
         env.set(name, "C");
-        qox1_use_locale();
+        use_locale();
         EXPECT_EQ(field_point, '.') << name;
         EXPECT_EQ(date_order, DATE_MDY) << name;
         EXPECT_EQ(pic_national, 1) << name;
@@ -145,7 +163,7 @@ TEST_F(locale_test, the_c_locale_gives_a_point_and_the_month_first) {
     }
     // Nothing in the environment is the C locale too.
     unusual();
-    qox1_use_locale();
+    use_locale();
     EXPECT_EQ(field_point, '.');
     EXPECT_EQ(date_order, DATE_MDY);
 }
@@ -153,7 +171,7 @@ TEST_F(locale_test, the_c_locale_gives_a_point_and_the_month_first) {
 TEST_F(locale_test, a_locale_the_system_lacks_leaves_the_settings_as_they_were) {
     unusual();
     env.set("LC_ALL", "xx_XX.UTF-8");
-    qox1_use_locale();
+    use_locale();
     EXPECT_EQ(field_point, ',');
     EXPECT_EQ(date_order, DATE_YMD);
 }
@@ -207,7 +225,7 @@ TEST_F(installed_locales, each_category_is_read_from_its_own_variable) {
             value ? env.set(name, value) : env.unset(name);
         script_power_on();
         date_sep = '-';
-        qox1_use_locale();
+        use_locale();
         EXPECT_EQ(field_point, k.point);
         EXPECT_EQ(date_order, k.order);
         EXPECT_EQ(pic_national, 0);
@@ -220,7 +238,7 @@ TEST_F(installed_locales, each_category_is_read_from_its_own_variable) {
 TEST_F(installed_locales, the_programs_own_locale_stays_as_it_was) {
     if (!make({"de_DE"})) GTEST_SKIP() << "localedef cannot make the locale here";
     env.set("LC_ALL", "de_DE.UTF-8");
-    qox1_use_locale();
+    use_locale();
     EXPECT_EQ(field_point, ',');
     char text[16];
     std::snprintf(text, sizeof text, "%.2f", 12.5);
