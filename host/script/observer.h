@@ -23,4 +23,9 @@ void script_observe(const script_observer &o);
 // nothing typed would; the program stays suspended where it is.
 void script_yield();
 
+// A break request from outside, as the terminal host raises one for a
+// signal: at a wait the program is given control back for it, as for a key
+// or a tick, and the break runs at the next delivery point.
+void script_break(int status);
+
 }  // namespace qox1::detail

@@ -47,6 +47,7 @@ script_observer observer;
 pc_datetime clock_now;
 int bells = 0;
 int terminated = -1;
+bool break_owed = false;  // a break was raised since the last return from a wait
 
 void to_program() {
 #ifdef SCRIPT_ASAN
@@ -111,7 +112,10 @@ void paste_top_up() {
 
 void host_idle() {
     if (observer.point) observer.point(true);
-    if (pasted_count > 0 || pc_key_events_pending() > 0 || pc_ticks_pending() > 0) return;
+    if (break_owed || pasted_count > 0 || pc_key_events_pending() > 0 || pc_ticks_pending() > 0) {
+        break_owed = false;
+        return;
+    }
     if (typed_count > 0) {
         give_key(typed[typed_head]);
         typed_head = (typed_head + 1) % typed.size();
@@ -155,6 +159,7 @@ void script_power_on(const script_setup &setup) {
     clock_now = setup.now;
     bells = 0;
     terminated = -1;
+    break_owed = false;
     observer = {};
     pc_host h;
     h.idle = host_idle;
@@ -268,6 +273,11 @@ void script_observe(const script_observer &o) { observer = o; }
 
 void script_yield() {
     if (prog == state::running) to_test(state::suspended);
+}
+
+void script_break(int status) {
+    pc_break(status);
+    break_owed = true;
 }
 
 }  // namespace qox1::detail
