@@ -13,10 +13,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include <qox1/services.h>
 
 namespace qox1::detail {
 
-constexpr int recording_version = 1;
+// Version 2 added the screen a person saw at each wait (cells and cursor
+// lines after a seen line); a replay reads both.
+constexpr int recording_version = 2;
 constexpr const char recording_magic[] = "qox1-recording";
 
 // A digest of what the display shows: the active page, the cursor's
@@ -24,5 +29,25 @@ constexpr const char recording_magic[] = "qox1-recording";
 uint32_t screen_digest(const uint8_t *page, int row, int col, int shape_start, int shape_end);
 // The same, of the machine's screen now.
 uint32_t machine_screen_digest();
+
+// At most this many bytes of cells and cursor lines go into one recording
+// (some 2,000 whole new screens); past it, seen lines carry the digest alone.
+constexpr size_t recording_screen_budget = 16u << 20;
+
+// The screen as the recording last showed it, so that each wait records
+// only what changed since.
+struct recorded_screen {
+    uint8_t page[pc::screen_bytes] = {};
+    uint8_t cursor[4] = {};  // row, column (0-based), shape start, shape end
+    bool known = false;      // nothing recorded yet: every cell goes in
+    size_t budget = recording_screen_budget;
+};
+
+// The lines that bring `shown` to the machine's screen now, one "cells ROW
+// COLUMN HEX" line per run of changed cells (four hex digits a cell, the
+// character and then the attribute) and "cursor ROW COLUMN START END" when
+// the cursor moved or changed shape; `shown` is brought up to date. "" when
+// nothing changed, or once the budget is spent.
+std::string screen_changes(recorded_screen &shown);
 
 }  // namespace qox1::detail

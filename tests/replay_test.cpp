@@ -5,12 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#ifdef QOX1_TESTS_SANITIZED
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <qox1/golden.h>
 #include <qox1/qox1.h>
@@ -85,8 +95,8 @@ TEST(replay, the_first_difference_names_its_line) {
 }
 
 // Each thing the replay compares, changed in the recording alone: the tick
-// an event came at, a clock read the program no longer makes, the final
-// screen's cursor shape.
+// an event came at, a clock read the program no longer makes, the point and
+// the tick the program ended at, the final screen's cursor shape.
 TEST(replay, every_compared_part_of_the_recording_is_checked) {
     const std::string text = record_session(app_main, session);
     struct edit {
@@ -97,8 +107,9 @@ TEST(replay, every_compared_part_of_the_recording_is_checked) {
     const edit edits[] = {
         {"the ticks of the last key on",
          [](std::string s) {
-             // Ticks never go back, so every line from there on moves.
+             // Ticks never go back, so every event from there on moves.
              for (size_t at = s.rfind("\nseen "); at < s.find("\nscreen\n"); at = s.find('\n', at + 1)) {
+                 if (s.compare(at, 7, "\ncells ") == 0 || s.compare(at, 8, "\ncursor ") == 0) continue;
                  size_t tick = s.find(' ', s.find(' ', at) + 1) + 1;  // after "KIND POINT "
                  s.replace(tick, 1, "5");
              }
@@ -112,6 +123,15 @@ TEST(replay, every_compared_part_of_the_recording_is_checked) {
              return s.insert(exit, "now " + point + " 0 1990-03-07 14:05:09.00 3\n");
          },
          "the recorded program read the clock here; the replay did not"},
+        {"the exit line's point",
+         [](std::string s) { return s.insert(s.find("\nexit ") + 6, "1"); },  // ten times as far, and more
+         "; the replay ended at point "},
+        {"the exit line's tick",
+         [](std::string s) {
+             size_t tick = s.find(' ', s.find("\nexit ") + 6) + 1;
+             return s.replace(tick, 1, "9");
+         },
+         ", tick 9; the replay ended at point "},
         {"the final cursor shape",
          [](std::string s) {
              size_t shape = s.find("\nshape ", s.find("\nscreen\n")) + 1;
@@ -132,6 +152,174 @@ TEST(replay, every_compared_part_of_the_recording_is_checked) {
     EXPECT_EQ(script_replay(path.c_str(), app_main).status, 0);  // unchanged, it replays
 }
 
+// A break request (SIGINT, SIGTERM, SIGHUP, q at the too-small notice) at
+// any wait, with nothing else to give the program there: the wait returns
+// for it, and the program ends as it did.
+TEST(replay, a_break_at_any_wait_replays) {
+    const std::vector<uint16_t> sessions[] = {
+        {session_break},                        // at the main menu
+        {'c', 'a', 'b', session_break},         // typing a field
+        {'c', 'a', KEY_ENTER, session_break},   // at the question after it
+        {'n', KEY_F1, session_break},           // at a help panel
+        {'c', KEY_ESC, KEY_ESC, session_break}  // at the action bar
+    };
+    std::string path = temp_path("break.rec");
+    for (const auto &keys : sessions) {
+        std::string text = record_session(app_main, keys);
+        ASSERT_NE(text, "") << "the break did not end the recorded run after " << keys.size() - 1 << " keys";
+        size_t exit = text.find("\nexit ") + 1;
+        std::string exit_line = text.substr(exit, text.find('\n', exit) - exit);
+        EXPECT_EQ(exit_line.substr(exit_line.rfind(' ')), " 130") << exit_line;
+        write(path, text);
+        replay_result r = script_replay(path.c_str(), app_main);
+        EXPECT_EQ(r.status, 0) << keys.size() - 1 << " keys, then a break: " << r.message;
+    }
+}
+
+// The first difference at a wait where keys went in shows the screen the
+// person saw, which the recording holds as changes from one wait to the
+// next, beside the replay's; the replay's screen there is the last one
+// handed to on_screen.
+TEST(replay, a_difference_at_a_wait_shows_the_recorded_and_the_replayed_screen) {
+    const std::string text = record_session(app_main, session);
+    std::string path = temp_path("seen.rec");
+    write(path, text);
+    static screen_image before_third;
+    static std::vector<int> screened;
+    replay_options o;
+    o.on_screen = [](int keys, void *) {
+        screened.push_back(keys);
+        if (keys == 2) before_third = script_capture();
+    };
+    ASSERT_EQ(script_replay(path.c_str(), app_main, o).status, 0);
+    const screen_image recorded = before_third;  // what the person saw before the third key
+
+    std::string other = text;  // 'b' for the first 'a' of "ada"
+    size_t at = other.find("down 1e 61");
+    other.replace(at, 10, "down 30 62");
+    other.replace(other.find("up 1e 61", at), 8, "up 30 62");
+    write(path, other);
+    screened.clear();
+    replay_result r = script_replay(path.c_str(), app_main, o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.has_screens);
+    EXPECT_EQ(r.keys, 2);
+    EXPECT_TRUE(r.expected == recorded) << screen_diff(recorded, r.expected);
+    EXPECT_TRUE(r.replayed == script_capture());
+    EXPECT_EQ(screened, (std::vector<int>{0, 1, 2}));
+    EXPECT_NE(r.message.find("the screen before key 3 differs from the recorded one (point "), std::string::npos);
+    EXPECT_NE(r.message.find("\nrow 5 text:\n  expected |║     First Name:  A  "), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find("\n  actual   |║     First Name:  B  "), std::string::npos) << r.message;
+
+    // A recording of the first format has the digests alone.
+    std::string digests;
+    std::istringstream lines(other);
+    for (std::string l; std::getline(lines, l) && l != "screen";)
+        if (l.rfind("cells ", 0) != 0 && l.rfind("cursor ", 0) != 0) digests += l + "\n";
+    digests += other.substr(other.find("\nscreen\n") + 1);
+    write(path, digests.replace(digests.find(" 2\n"), 3, " 1\n"));
+    r = script_replay(path.c_str(), app_main);
+    EXPECT_EQ(r.status, 1) << r.message;
+    EXPECT_FALSE(r.has_screens);
+    EXPECT_NE(r.message.find("the screen before key 3 differs from the recorded one (point "), std::string::npos);
+    EXPECT_NE(r.message.find("; the recording holds only its digest"), std::string::npos) << r.message;
+}
+
+#ifdef QOX1_TESTS_SANITIZED
+// A replay that stops at a difference leaves the program suspended on the
+// script host's stack for good; nothing of its own that owns memory may be
+// on that stack then, or the next program run over it leaks it.
+TEST(replay, a_replay_that_stops_at_a_difference_leaves_no_memory_behind) {
+    const std::string text = record_session(app_main, session);
+    // Stopped at a wait's screen, at a wait the program does not make, at a
+    // clock read it does not make there.
+    std::string other_key = text, early_wait = text, early_clock = text;
+    size_t at = other_key.find("down 1e 61");
+    other_key.replace(at, 10, "down 30 62").replace(other_key.find("up 1e 61", at), 8, "up 30 62");
+    early_wait.insert(early_wait.find("\nnow ") + 1, "seen 5 0 00000000\n");
+    early_clock.insert(early_clock.find("\nnow ") + 1, "now 2 0 1990-03-07 14:05:09.00 3\n");
+    std::string path = temp_path("leak.rec");
+    for (const std::string &edited : {other_key, early_wait, early_clock}) {
+        write(path, edited);
+        replay_result r = script_replay(path.c_str(), app_main);
+        EXPECT_EQ(r.status, 1) << r.message;
+    }
+    script_power_on();
+    script_start([] {
+        volatile char over[1 << 16];
+        for (auto &c : over)
+            c = 0;
+    });
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+}
+#endif
+
+// A recording that went through Windows, or an editor that marks UTF-8,
+// is the same recording.
+TEST(replay, crlf_line_ends_and_a_byte_order_mark_are_read_as_the_plain_file) {
+    const std::string text = record_session(app_main, session);
+    std::string crlf;
+    for (char c : text)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::string path = temp_path("windows.rec");
+    for (const std::string &variant : {"\xEF\xBB\xBF" + text, crlf, "\xEF\xBB\xBF" + crlf}) {
+        write(path, variant);
+        replay_result r = script_replay(path.c_str(), app_main);
+        EXPECT_EQ(r.status, 0) << r.message;
+    }
+}
+
+// A recording is read from a file or a pipe, and only as far as a
+// recording can go; anything else is refused before a line is read.
+TEST(replay, only_a_file_or_a_pipe_of_a_recordings_size_is_read) {
+    char name[] = "/tmp/qox1-replay-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::string dir = name, fifo = dir + "/fifo.rec";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A writer at the other end of the FIFO: the text, then more of it for
+    // ever when `endless` is given, until the reader goes.
+    auto feed = [&](const std::string &text, const std::string &endless) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            signal(SIGPIPE, SIG_DFL);
+            int fd = open(fifo.c_str(), O_WRONLY);
+            bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+            while (ok && !endless.empty())
+                ok = ::write(fd, endless.data(), endless.size()) == ssize_t(endless.size());
+            _exit(ok ? 0 : 1);
+        }
+        return pid;
+    };
+    pid_t writer = feed(record_session(app_main, session), "");
+    replay_result r = script_replay(fifo.c_str(), app_main);
+    EXPECT_EQ(r.status, 0) << "through a FIFO: " << r.message;
+    waitpid(writer, nullptr, 0);
+
+    std::string cells = "cells 1 1 " + std::string(320, '7') + "\n";
+    writer = feed(head + "seen 5 0 00000000\n", cells);
+    r = script_replay(fifo.c_str(), app_main);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.message.find(": the file goes on past 64 MiB: not a recording"), std::string::npos) << r.message;
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+
+    struct {
+        std::string path;
+        const char *says;
+    } refused[] = {
+        {dir, ": is a directory, not a recording"},
+        {"/dev/null", ": is not a file or a pipe (a device or a socket), not a recording"},
+        {dir + "/missing.rec", ": cannot be read: No such file or directory"},
+    };
+    for (const auto &c : refused) {
+        r = script_replay(c.path.c_str(), app_main);
+        EXPECT_EQ(r.status, 2) << c.path;
+        EXPECT_EQ(r.message, c.path + c.says);
+    }
+    std::remove(fifo.c_str());
+    rmdir(name);
+}
+
 TEST(replay, a_recording_that_cannot_be_used_is_refused_with_its_line) {
     // A line after the final screen: the recording's line count goes on
     // through the screen.
@@ -144,7 +332,7 @@ TEST(replay, a_recording_that_cannot_be_used_is_refused_with_its_line) {
     } cases[] = {
         {"", ":1: the recording ends within its head"},
         {"hello\n", ":1: not a QOX1 session recording"},
-        {"qox1-recording 2\n", ":1: format version 2 is newer"},
+        {"qox1-recording 3\n", ":1: format version 3 is newer than this replay reads (2)"},
         {recording_head("other", script_setup{}) + "exit 0 0 0\nscreen\n" + screen_format(screen_image{}),
          ":2: a recording of 'other', not of 'qox1demo'"},
         {"qox1-recording 1\nprogram qox1demo\nadapter 5\n", ":3: expected: adapter 3 or adapter 7"},
@@ -153,11 +341,36 @@ TEST(replay, a_recording_that_cannot_be_used_is_refused_with_its_line) {
         {head + "key 5 0 sideways 1e 61\n", ":5: expected: key POINT TICK down|up"},
         {head + "jump 5 0\n", ":5: unknown event 'jump'"},
         {head + "tick 5 0 1 2\n", ":5: unexpected text at the end of the line"},
-        {head + "tick 5 0 1\n", ":6: the recording ends before the program did"},
+        {head + "tick 5 0 1\n", ":5: the recording is cut off after this line (point 5, tick 0)"},
         {head + "exit 9 0 0\n", ":6: the recording ends before its final screen"},
         {head + "exit 9 0 0\nfinal 00000000\n", ":6: expected: screen"},
         {head + "exit 9 0 0\nscreen\nnonsense\n", ":7: not a screen file"},
         {head + "exit 9 0 0\nscreen\n" + blank + "more\n", after_blank.c_str()},
+        // Each field as the terminal host writes it, and nothing else.
+        {head + "tick 5 0 4294967297\n", ":5: expected: tick POINT TICK COUNT"},
+        {head + "tick 5 4294967296 1\n", ":5: expected: EVENT POINT TICK"},
+        {head + "tick 5  0 1\n", ":5: expected: EVENT POINT TICK"},
+        {head + "tick +5 0 1\n", ":5: expected: EVENT POINT TICK"},
+        {head + "key 5 0 down 1e 6\n", ":5: expected: key POINT TICK down|up SCAN CHAR"},
+        {head + "break 5 0 256\n", ":5: expected: break POINT TICK STATUS"},
+        {head + "seen 5 0 1234567\n", ":5: expected: seen POINT TICK DIGEST"},
+        {head + "now 5 0 1990-02-29 14:05:09.00 3\n", ":5: expected: now POINT TICK"},
+        {head + "now 5 0 1990-03-07 14:05:09.00 3 \n", ":5: unexpected text at the end of the line"},
+        {std::string(head).replace(head.find("start ") + 6, 10, "1990-3-07 "), ":4: expected: start"},
+        {head + std::string("tick 5 0 1\0 2\n", 15), ":5: a NUL byte: not a line of a recording"},
+        {head + "tick 5 0 1\nkey 6 0 do", ":6: the recording is cut off in the middle of this line"},
+        {head + "tick 5 0 1\nkey 6 0 down 1e 61\n", ":6: the recording is cut off after this line (point 6, tick 0)"},
+        {head + std::string(5000, 'x') + "\n", ":5: a line of over 4096 bytes: not a recording"},
+        {head + "exit 9 0 0\ntick 10 0 1\n", ":6: expected: screen"},
+        // The screen a wait showed: after its seen line, inside the page.
+        {head + "cells 1 1 2007\n", ":5: a cells line belongs after a seen line"},
+        {head + "tick 5 0 1\ncursor 1 1 6 7\n", ":6: a cursor line belongs after a seen line"},
+        {head + "seen 5 0 00000000\ncells 1 80 20072007\n", ":6: expected: cells ROW COLUMN HEX"},
+        {head + "seen 5 0 00000000\ncells 26 1 2007\n", ":6: expected: cells ROW COLUMN HEX"},
+        {head + "seen 5 0 00000000\ncells 1 1 200\n", ":6: expected: cells ROW COLUMN HEX"},
+        {head + "seen 5 0 00000000\ncursor 0 1 6 7\n", ":6: expected: cursor ROW COLUMN START END"},
+        {"qox1-recording 1" + head.substr(head.find('\n')) + "seen 5 0 00000000\ncells 1 1 2007\n",
+         ":6: unknown event 'cells'"},
     };
     std::string path = temp_path("bad.rec");
     for (const bad &c : cases) {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Recordings made on the script host the way the terminal host makes them:
 // the program runs, and each key goes in at a wait, one at a time, as a
-// person types after seeing the screen. For tests and benchmarks of the
-// replay.
+// person types after seeing the screen (the seen line, with what changed on
+// the screen since the last one). For tests and benchmarks of the replay.
 #pragma once
 
 #include <cstdio>
@@ -32,8 +32,13 @@ inline std::string recording_head(const char *program, const script_setup &setup
            "\nadapter " + std::to_string(setup.mode) + "\nstart " + recording_datetime(setup.now) + "\n";
 }
 
+// In place of a key: a break request at that wait, as the terminal host
+// raises one for SIGINT (status 130).
+constexpr uint16_t session_break = 0;
+
 struct session_recorder {
     static inline std::ostringstream out;
+    static inline recorded_screen shown;
     static inline uint64_t point = 0;
     static inline std::vector<uint16_t> keys;
     static inline size_t next = 0;
@@ -51,7 +56,14 @@ struct session_recorder {
     static void on_point(bool idle) {
         ++point;
         if (!idle || next == keys.size()) return;
+        if (keys[next] == session_break) {
+            ++next;
+            line("break", "130");
+            script_break(130);
+            return;
+        }
         line("seen", hex(machine_screen_digest()));
+        out << screen_changes(shown);
         uint8_t scan, ch;
         key_code_event(keys[next++], scan, ch);
         for (bool up : {false, true}) {
@@ -71,11 +83,12 @@ inline std::string record_session(int (*program)(), std::vector<uint16_t> typed,
     r::out.str("");
     r::out << recording_head(name, script_setup{});
     r::point = 0, r::keys = std::move(typed), r::next = 0, r::program = program;
+    r::shown = recorded_screen{};
     script_power_on();
     script_observe({r::on_point, r::on_now});
     script_start([] { r::status = r::program(); });
     if (!script_done()) return "";
-    r::line("exit", std::to_string(r::status));
+    r::line("exit", std::to_string(script_terminated() >= 0 ? script_terminated() : r::status));
     r::out << "screen\n" << screen_format(script_capture());
     return r::out.str();
 }

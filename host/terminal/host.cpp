@@ -265,6 +265,8 @@ void host_unknown_service(int vector, int function) {
 }
 
 [[noreturn]] void host_terminate(int status) {
+    // The recording's end first: a hang-up may cut short what follows.
+    record_end(status);
     if (!restore() && status == 0) status = 255;
     std::exit(status);
 }
@@ -332,6 +334,7 @@ void start() {
     record_start(program_invocation_short_name, screen_mode(), start_time);
     running = true;
     std::atexit(restore_at_exit);
+    record_end_at_exit();
     setup_decoder();
 
     pc_host h;

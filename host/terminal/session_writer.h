@@ -3,7 +3,9 @@
 // on the script host (docs/recordings.md). Nothing happens when it is not
 // set. Lines are kept in memory and written while the program waits, so
 // recording never slows typing or the screen; a failed write stops the
-// recording, and says so on standard error when the program has ended.
+// recording, and says so on standard error when the program has ended. The
+// file may be a pipe: nothing about it can hold the program up for long or
+// end it.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +14,15 @@
 
 namespace qox1::detail {
 
-// Opens the recording and writes its head; arranges for its end to be
-// written when the process exits (after the terminal is back).
+// Opens the recording and writes its head; arranges for a failure to be
+// reported at exit, after what is registered later (the terminal put back).
 void record_start(const char *program, int mode, const pc::pc_datetime &start);
+// Arranges for the end to be written at exit before what was registered so
+// far: the terminal is put back after it.
+void record_end_at_exit();
+// The program ended with this status: the exit line and the final screen,
+// once. Signals to end the program wait until they are written.
+void record_end(int status);
 
 // Counts one call of the machine to the host. Every call of the host's poll
 // and idle hooks begins with it.

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include <qox1/golden.h>
+
 #pragma GCC visibility push(default)  // exported from a shared library
 
 // How a replay is run.
@@ -16,8 +18,12 @@ struct replay_options {
     const char *program = nullptr;
     // Called with the screen on the machine at each wait where the person
     // typed (keys is the number of keys pressed before it) and once at the
-    // end; the screen is read back with script_screen() and its kin.
+    // end, where the replay ended or stopped at a difference; the screen is
+    // read back with script_screen() and its kin.
     void (*on_screen)(int keys, void *ctx) = nullptr;
+    // Called once before the program starts, with the number of keys the
+    // recording presses (to number the screens so that their names sort).
+    void (*on_start)(int keys, void *ctx) = nullptr;
     void *ctx = nullptr;
 };
 
@@ -25,6 +31,12 @@ struct replay_options {
 struct replay_result {
     int status = 2;       // 0 identical, 1 a difference, 2 the recording cannot be used
     std::string message;  // "identical", the first difference, or why it cannot be used
+    int keys = 0;         // keys pressed in the replay before it ended or stopped
+    // When the difference is a screen (at a wait where keys went in, or the
+    // final one) and the recording holds a picture of it: the screen the
+    // recording shows there, and the replay's.
+    bool has_screens = false;
+    screen_image expected, replayed;
 };
 
 // Powers on a fresh script-host machine and runs `program` (a main) against
