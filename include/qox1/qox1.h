@@ -11,19 +11,13 @@
 #include <qox1/menu.h>
 #include <qox1/resident.h>
 #include <qox1/services.h>
+#include <qox1/version.h>
 #include <qox1/window.h>
 
 #pragma GCC visibility push(default)  // exported from a shared library
 
 // Every piece of library state back to its initial value, as a program
 // starts. For a machine just powered on: no hook is taken out of a vector.
-inline void qox1_reset() {
-    scr_reset();
-    menu_reset();
-    form_reset();
-    saver_reset();
-    clock_reset();
-    date_reset();
-}
+void qox1_reset();
 
 #pragma GCC visibility pop
