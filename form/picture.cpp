@@ -291,6 +291,12 @@ struct editor {
             changed();
             backspace();
             return false;
+        case KEY_UNMAPPED:  // a letter this machine cannot hold, refused as any the field cannot
+            if (pic_national && i < n) {
+                changed();
+                scr_putc(7);
+            }
+            return false;
         default:
             if ((key >= 0x20 && key <= 0x7E) || (pic_national && key >= 0x80 && key <= 0xFF)) type(key);
             return false;

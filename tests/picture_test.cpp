@@ -126,7 +126,8 @@ TEST_F(picture_test, letters_beyond_ascii_per_class) {
     struct {
         int national;
         char picture;
-        uint8_t typed, stored, shown;  // stored 0: refused, the position left empty
+        uint16_t typed;
+        uint8_t stored, shown;  // stored 0: refused, the position left empty
         int bells;
     } cases[] = {
         {0, '!', 0x82, 0, ' ', 0},  // e acute
@@ -178,6 +179,10 @@ TEST_F(picture_test, letters_beyond_ascii_per_class) {
         {1, 'Y', 0x94, 0, ' ', 1},
         {1, '9', 'a', 0, ' ', 1},
         {1, '9', '7', '7', '7', 0},
+        // a letter the code page lacks (the terminal host's key for it)
+        {0, 'X', KEY_UNMAPPED, 0, ' ', 0},
+        {1, 'X', KEY_UNMAPPED, 0, ' ', 1},
+        {1, '9', KEY_UNMAPPED, 0, ' ', 1},
     };
     for (auto &k : cases) {
         power_on();

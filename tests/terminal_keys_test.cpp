@@ -146,9 +146,10 @@ const key_case key_cases[] = {
     {"one half", "\xc2\xbd", {0xAB}},
     {"box line", "\xe2\x94\x82", {0xB3}},
     {"no-break space", "\xc2\xa0", {0xFF}},
-    {"euro sign dropped", "\xe2\x82\xac", {}},
-    {"smiley glyph is not ctrl a", "\xe2\x98\xba", {}},
-    {"emoji dropped", "\xf0\x9f\x98\x80", {}},
+    {"euro sign, which the code page lacks", "\xe2\x82\xac", {KEY_UNMAPPED}},
+    {"smiley glyph is not ctrl a", "\xe2\x98\xba", {KEY_UNMAPPED}},
+    {"emoji, which the code page lacks", "\xf0\x9f\x98\x80", {KEY_UNMAPPED}},
+    {"a C1 control in UTF-8 is no character", "\xc2\x85", {}},
     {"overlong dropped", "\xc0\xa9\xe0\x80\xa9", {}},
     {"surrogate dropped", "\xed\xa0\x80", {}},
     {"stray continuation dropped", "\xa9", {}},
@@ -376,7 +377,7 @@ TEST(terminal_keys_test, single_byte_locale_uses_its_byte_map) {
     d.set_byte_map(map);
     d.feed(0xA4);
     d.feed(0xE9);
-    EXPECT_EQ(drain(d), (keys{0x82}));
+    EXPECT_EQ(drain(d), (keys{KEY_UNMAPPED, 0x82}));
 
     // Latin-1's C1 codes open sequences and strings as their Esc forms do.
     key_decoder latin;
@@ -392,7 +393,7 @@ TEST(terminal_keys_test, single_byte_locale_uses_its_byte_map) {
 
 // Every key a PC keyboard gives: a character, or an extended code the key
 // table gives for some key.
-bool is_pc_key(uint16_t k) { return (k >= 1 && k <= 255) || key_given(k); }
+bool is_pc_key(uint16_t k) { return (k >= 1 && k <= 255) || key_given(k) || k == KEY_UNMAPPED; }
 
 long count_typed(const std::string &fed, char c) {
     long n = std::count(fed.begin(), fed.end(), c);

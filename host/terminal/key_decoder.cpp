@@ -266,7 +266,13 @@ void key_decoder::start_char(char32_t u) {
         string_len_ = 0;
         last_ = 0;
         return;
-    default: emit(cp437_from_unicode(u)); return;
+    default: {
+        // A character the code page lacks still came from a key: the
+        // program hears of it, and can refuse it aloud.
+        uint8_t b = cp437_from_unicode(u);
+        emit(b ? b : u >= 0xA0 ? KEY_UNMAPPED : 0);
+        return;
+    }
     }
 }
 

@@ -113,7 +113,11 @@ constexpr uint16_t KEY_ALT_F11 = 0x0F8B;  // Alt+F11
 constexpr uint16_t KEY_ALT_F12 = 0x0F8C;  // Alt+F12
 
 // ---- other extended keys ------------------------------------------------------------
-constexpr uint16_t KEY_CTRL_2 = 0x0F03;     // Ctrl+2, also Ctrl+@ (the NUL character)
+constexpr uint16_t KEY_CTRL_2 = 0x0F03;  // Ctrl+2, also Ctrl+@ (the NUL character)
+// A character was typed that code page 437 lacks (the terminal sent €, ł or
+// 日): no field stores it; a picture field sounds the bell for it while
+// pic_national is set. No PC key gives this scan code.
+constexpr uint16_t KEY_UNMAPPED = 0x0FFF;
 constexpr uint16_t KEY_SHIFT_TAB = 0x0F0F;  // Shift+Tab (back tab)
 constexpr uint16_t KEY_ALT_BS = 0x0F0E;     // Alt+Backspace
 constexpr uint16_t KEY_ALT_ENTER = 0x0F1C;  // Alt+Enter
