@@ -71,9 +71,9 @@ inline bool fuzz_ends_edit(int key) {
     }
 }
 
-// True for every key a PC keyboard gives: a character, or an extended code
-// that the key table gives for some key.
-// A key the terminal host may give: a PC key, or a character the code page lacks.
+// True for every key the terminal host gives: a character, an extended code
+// that the key table gives for some key, or KEY_UNMAPPED for a character the
+// code page lacks.
 inline bool fuzz_is_pc_key(uint16_t k) {
     return (k >= 1 && k <= 255) || qox1::detail::key_given(k) || k == KEY_UNMAPPED;
 }
