@@ -48,16 +48,10 @@ void note_error(int e, bool by_program) {
 }
 
 bool write_all(int fd, const char *p, size_t n, bool by_program) {
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            note_error(w < 0 ? errno : EIO, by_program);
-            return false;
-        }
-        p += w, n -= size_t(w);
-    }
-    return true;
+    iovec part{const_cast<char *>(p), n};
+    if (output_write(fd, &part, 1) == n) return true;
+    note_error(errno, by_program);
+    return false;
 }
 
 bool at_all(bool out, off_t at, char *p, size_t n, bool by_program) {
@@ -138,7 +132,9 @@ bool watch_stdout(bool line_buffered) {
         io.write = stream_write;
         watched = fopencookie(nullptr, "w", io);
         if (!watched) return false;
-        std::fflush(stdout);
+        // What the old stream still held goes out before the new one takes
+        // over; a failure there is the host's.
+        if (std::fflush(stdout) != 0) note_error(errno, false);
         stdout = watched;
     }
     setvbuf(watched, nullptr, line_buffered ? _IOLBF : _IOFBF, BUFSIZ);
@@ -146,9 +142,10 @@ bool watch_stdout(bool line_buffered) {
         // A stream's first output, before its buffer is in use, goes out a
         // line per write; one byte through it, dropped, puts the buffer in
         // use, so that a block of lines written at once goes out at once.
+        // Neither can fail: stream_write takes the byte and drops it.
         priming = true;
-        std::fputc(0, watched);
-        std::fflush(watched);
+        (void)std::fputc(0, watched);
+        (void)std::fflush(watched);
         priming = false;
     }
     return true;
@@ -162,7 +159,13 @@ int open_held(output_hold way, const char *dir) {
         char path[4096];
         if (std::snprintf(path, sizeof path, "%s/qox1-stdout-XXXXXX", dir) >= int(sizeof path)) return -1;
         int fd = mkostemp(path, O_CLOEXEC);
-        if (fd >= 0) unlink(path);
+        // A file that stays in the folder would keep what the program
+        // writes there for anyone to find: one that cannot be removed is
+        // not used.
+        if (fd >= 0 && unlink(path) != 0) {
+            (void)close(fd);  // nothing was written to it
+            return -1;
+        }
         return fd;
     }
     default: return -1;
@@ -183,11 +186,11 @@ bool hold_in_file(output_hold first, const char *dir) {
                 holding = way;
                 return true;
             }
-            if (fd >= 0) close(fd);
+            if (fd >= 0) (void)close(fd);  // nothing was written to it
             if (way == output_hold::memory_file) break;
         }
     }
-    close(real_stdout);
+    (void)close(real_stdout);  // a copy of fd 1, which stays open
     real_stdout = -1;
     return false;
 }
@@ -201,6 +204,35 @@ bool same_terminal(int a, int b) {
 }
 
 }  // namespace
+
+size_t output_write(int fd, iovec *parts, int count, const output_calls &calls) {
+    size_t done = 0;
+    while (count > 0) {
+        if (parts->iov_len == 0) {
+            ++parts, --count;
+            continue;
+        }
+        ssize_t w = calls.writev(fd, parts, count);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{fd, POLLOUT, 0};
+            // Whatever poll then says (an error, a hang-up), the next write
+            // says it too.
+            if (calls.poll(&p, 1, -1) < 0 && errno != EINTR) return done;
+            continue;
+        }
+        if (w <= 0) {
+            if (w == 0) errno = EIO;  // taking nothing, it would take nothing for ever
+            return done;
+        }
+        done += size_t(w);
+        size_t left = size_t(w);
+        while (count > 0 && left >= parts->iov_len)
+            left -= parts->iov_len, ++parts, --count;
+        if (count > 0) parts->iov_base = static_cast<char *>(parts->iov_base) + left, parts->iov_len -= left;
+    }
+    return done;
+}
 
 output_hold output_start(bool hold, const char *dir, output_hold first) {
     first_error = 0;
@@ -222,7 +254,8 @@ output_hold output_start(bool hold, const char *dir, output_hold first) {
 
 void output_flush() {
     host_flushing = true;
-    std::fflush(stdout);
+    // A failed write in it was noted by stream_write, with its cause.
+    (void)std::fflush(stdout);
     host_flushing = false;
 }
 
@@ -271,9 +304,12 @@ void output_release(size_t written) {
         // A file reads short only at its end.
         if (size_t(n) < sizeof chunk) break;
     }
-    dup2(real_stdout, 1);
-    close(real_stdout);
-    close(held_fd);
+    // Without fd 1 back, what the program writes from here on is lost.
+    if (dup2(real_stdout, 1) != 1) note_error(errno, false);
+    // Neither loses anything: a copy of the descriptor now at 1, and the
+    // file that held the output, read out above.
+    (void)close(real_stdout);
+    (void)close(held_fd);
     real_stdout = held_fd = -1;
     buffer_len = 0;
     filed = 0;

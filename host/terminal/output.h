@@ -6,9 +6,27 @@
 // can say why the output did not go out.
 #pragma once
 
+#include <poll.h>
+#include <sys/uio.h>
+
 #include <cstddef>
 
 namespace qox1::detail {
+
+// The system calls a write to the terminal or standard output is made of;
+// a test stands in calls of its own that fail.
+struct output_calls {
+    ssize_t (*writev)(int fd, const iovec *parts, int count) = ::writev;
+    int (*poll)(pollfd *fds, nfds_t count, int timeout) = ::poll;
+};
+
+// Writes `parts` to `fd` whole and in order: a write interrupted by a signal
+// (EINTR) is made again, and one that the descriptor cannot take yet
+// (EAGAIN: a non-blocking terminal held up by flow control) waits in poll
+// until it can. Returns how many bytes went out, all of them unless the
+// descriptor failed otherwise (errno then says how). `parts` is used up on
+// the way. System calls only, so a signal handler may use it.
+size_t output_write(int fd, iovec *parts, int count, const output_calls &calls = {});
 
 // Where what the program writes is held, the first that can be had: a
 // file in memory, an unnamed file in the given folder or /tmp, a file

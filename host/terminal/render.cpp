@@ -239,4 +239,12 @@ const char *render_frame(const uint8_t *page, int mode, int top, int rows, int r
     return out;
 }
 
+bool render_send(int fd, const char *ahead, size_t ahead_len, const char *frame, size_t len,
+                 const output_calls &calls) {
+    iovec parts[2] = {{const_cast<char *>(ahead), ahead_len}, {const_cast<char *>(frame), len}};
+    if (output_write(fd, parts, 2, calls) == ahead_len + len) return true;
+    render_forget();
+    return false;
+}
+
 }  // namespace qox1::detail

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The terminal host's renderer: keeps what the terminal shows, cell by cell,
 // with its attributes and cursor, and turns the next page into the fewest
-// bytes that make the terminal show it. Knows terminals only through the
-// strings it is given (from terminfo), so it runs without one.
+// bytes that make the terminal show it, then sends them. Knows terminals only
+// through the strings it is given (from terminfo), so it runs without one.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include <qox1/services.h>
+#include "host/terminal/output.h"
 
 namespace qox1::detail {
 
@@ -64,5 +65,13 @@ enum render_cursor { cursor_hidden, cursor_block, cursor_underline };
 // so that a character typed next needs none.
 const char *render_frame(const uint8_t *page, int mode, int top, int rows, int row, int col, render_cursor look,
                          size_t &len, bool ready = false);
+
+// Sends `ahead` (bytes that go first), then the frame render_frame built, to
+// the terminal on `fd`, in one write where it takes them all. Returns whether
+// all of it went out. When not, the terminal shows neither the old page nor
+// the new one: what it shows is forgotten, so that the next frame draws the
+// page whole.
+bool render_send(int fd, const char *ahead, size_t ahead_len, const char *frame, size_t len,
+                 const output_calls &calls = {});
 
 }  // namespace qox1::detail

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "host/cell_style.h"
 #include "host/cp437.h"
 #include "host/terminal/key_decoder.h"
+#include "host/terminal/output.h"
 #include "host/terminal/render.h"
 #include "host/terminal/view.h"
 
@@ -47,6 +49,7 @@ bool shape_sent = false;
 uint32_t drawn_writes = 0;  // the machine's screen write count at the last frame
 bool drawn_valid = false;
 bool just_cleared = false;  // nothing drawn since the terminal was cleared
+bool reenter = false;       // a write fell short: the screen goes up afresh
 
 const char *shape_reset = nullptr;  // the user's own cursor shape back
 
@@ -80,16 +83,20 @@ const char *unpadded(const char *s) {
     return buf;
 }
 
-void write_all(const char *s, size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(out_fd, s, n);
-        if (w <= 0) return;
-        s += w, n -= size_t(w);
-    }
+// A write to the terminal fell short: what it shows is not known now, so
+// the next frame puts the screen up afresh (the alternate screen, cleared)
+// and draws the whole page.
+void fell_short() {
+    reenter = true;
+    drawn_valid = false;
+    render_forget();
 }
-void write_str(const char *s) {
-    s = unpadded(s);
-    if (s) write_all(s, std::strlen(s));
+
+// The terminal's modes. A terminal that refuses them is gone: reading it
+// then says so, and the program ends as on a hang-up.
+void set_modes(const termios &modes) {
+    while (tcsetattr(out_fd, TCSADRAIN, &modes) != 0 && errno == EINTR) {
+    }
 }
 
 // What goes out in front of the next frame, in the same write.
@@ -105,26 +112,15 @@ void put_ahead(const char *s) {
     ahead_len += n;
 }
 
-// What is ahead, then `frame`, in one write where the terminal takes it all;
-// returns how much of `frame` went out.
-size_t send(const char *frame, size_t len) {
-    iovec v[2] = {{ahead, ahead_len}, {const_cast<char *>(frame), len}};
-    iovec *p = v;
-    int n = 2;
-    while (n > 0) {
-        if (p->iov_len == 0) {
-            ++p, --n;
-            continue;
-        }
-        ssize_t w = ::writev(out_fd, p, n);
-        if (w <= 0) break;
-        size_t done = size_t(w);
-        while (n > 0 && done >= p->iov_len)
-            done -= p->iov_len, ++p, --n;
-        if (n > 0) p->iov_base = static_cast<char *>(p->iov_base) + done, p->iov_len -= done;
-    }
+// What is ahead, then `more`, in one write where the terminal takes it all;
+// returns how much of `more` went out.
+size_t send(const char *more, size_t len) {
+    iovec v[2] = {{ahead, ahead_len}, {const_cast<char *>(more), len}};
+    size_t first = ahead_len;
     ahead_len = 0;
-    return n == 0 ? len : p == &v[1] ? len - p->iov_len : 0;
+    size_t sent = output_write(out_fd, v, 2);
+    if (sent < first + len) fell_short();
+    return sent > first ? sent - first : 0;
 }
 
 // A capability, expanded, into fixed storage ("" when missing or too long).
@@ -223,8 +219,7 @@ void fill_caps() {
 }
 
 void raw_modes() {
-    if (!have_modes) return;
-    tcsetattr(out_fd, TCSADRAIN, &prog_modes);
+    if (have_modes) set_modes(prog_modes);
 }
 
 void read_size() {
@@ -242,7 +237,8 @@ void read_size() {
 // The program's screen up: the alternate screen, cleared to the terminal's
 // own colours.
 void enter() {
-    if (!entered) put_ahead(cap("smcup"));
+    if (!entered || reenter) put_ahead(cap("smcup"));
+    reenter = false;
     // Where the line-drawing set must be chosen first.
     put_ahead(cap("enacs"));
     entered = true;
@@ -294,6 +290,21 @@ struct {
     const char *sgr0, *cnorm, *rmcup, *rmkx, *clear;
 } way_out;
 
+// A message about the terminal type, naming it as TERM gives it, without
+// the control characters that would act on the terminal it is shown on.
+const char *terminal_type_error(const char *what) {
+    static char message[160];
+    char type[64] = "TERM is not set";
+    if (const char *term = std::getenv("TERM"); term && *term) {
+        size_t n = 0;
+        for (; term[n] && n < 48; ++n)
+            type[n] = term[n] >= 0x20 && term[n] < 0x7F ? term[n] : '?';
+        std::strcpy(type + n, term[n] ? "..." : "");
+    }
+    std::snprintf(message, sizeof message, "the terminal type (%s) %s", type, what);
+    return message;
+}
+
 // The terminal back to its own attributes, cursor and screen.
 void leave() {
     if (!entered) return;
@@ -311,13 +322,13 @@ bool screen_open(int in_fd, int fd, const char *&error) {
     out_fd = fd;
     int err = 0;
     if (setupterm(nullptr, fd, &err) != 0) {
-        error = "the terminal type ($TERM) is unknown or cannot address the cursor";
+        error = terminal_type_error("is unknown or cannot address the cursor");
         return false;
     }
     // A terminal that cannot put the cursor anywhere (dumb, a printer)
     // cannot show a screen of fields.
     if (!cap("cup")) {
-        error = "the terminal type ($TERM) cannot address the cursor";
+        error = terminal_type_error("cannot address the cursor");
         return false;
     }
     // Keys are read from the terminal directly, byte by byte, untranslated.
@@ -339,8 +350,9 @@ bool screen_open(int in_fd, int fd, const char *&error) {
     // terminfo's Se names one fixed shape (xterm's says steady block); where
     // the shape is set with DECSCUSR, its 0 is the shape the user chose.
     if (std::strcmp(rcaps.block, "\x1b[1 q") == 0) shape_reset = "\x1b[0 q";
-    // Keypad transmit mode, so that keys send what terminfo says they do.
-    write_str(cap("smkx"));
+    // Keypad transmit mode, so that keys send what terminfo says they do:
+    // with the screen, when it goes up.
+    put_ahead(cap("smkx"));
 
     for (const char *s : {cap("sgr0"), cap("cnorm"), shape_reset, cap("rmkx"), cap("rmcup")})
         if ((s = unpadded(s))) {
@@ -363,7 +375,7 @@ void screen_draw(bool force, bool keyless) {
     // Nothing written to the screen since the last frame: nothing to compare.
     uint32_t writes = pc_screen_writes();
     if (!force && drawn_valid && entered && writes == drawn_writes) return;
-    if (!entered) enter();
+    if (!entered || reenter) enter();
 
     const uint8_t *s = pc_screen();
     int crow, ccol, cs, ce;
@@ -381,10 +393,14 @@ void screen_draw(bool force, bool keyless) {
     size_t len;
     const char *bytes = render_frame(s, drawn_mode, top, rows, crow - top, ccol, look, len, keyless);
     if (look != cursor_hidden) shape_sent = true;
-    send(bytes, len);
+    // A frame that did not go out whole is not drawn: the next one draws
+    // the page again.
+    bool whole = render_send(out_fd, ahead, ahead_len, bytes, len);
+    ahead_len = 0;
     just_cleared = false;
     drawn_writes = writes;
-    drawn_valid = true;
+    drawn_valid = whole;
+    if (!whole) fell_short();
 }
 
 void screen_resize() {
@@ -402,13 +418,13 @@ void screen_suspend() {
     leave();
     put_ahead(cap("rmkx"));
     send(nullptr, 0);
-    if (have_modes) tcsetattr(out_fd, TCSADRAIN, &shell_modes);
+    if (have_modes) set_modes(shell_modes);
 }
 
 void screen_resume() {
     if (!opened) return;
     raw_modes();
-    write_str(cap("smkx"));
+    put_ahead(cap("smkx"));
     screen_resize();
 }
 
@@ -440,15 +456,16 @@ size_t screen_close(const char *then, size_t len) {
     // would send it just as the program's do.
     if (have_modes && (prog_modes.c_oflag != shell_modes.c_oflag || prog_modes.c_cflag != shell_modes.c_cflag)) len = 0;
     size_t sent = send(then, len);
-    if (have_modes) tcsetattr(out_fd, TCSADRAIN, &shell_modes);
+    if (have_modes) set_modes(shell_modes);
     opened = false;
     return sent;
 }
 
 void screen_bell() {
     if (!opened) return;
-    const char *bel = cap("bel");
-    write_str(bel ? bel : "\a");
+    const char *bel = unpadded(cap("bel"));
+    put_ahead(bel ? bel : "\a");
+    send(nullptr, 0);
 }
 
 const char *screen_reset_bytes(size_t &len) {

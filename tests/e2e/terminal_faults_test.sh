@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# A terminal that fails the program: writes to it interrupted, held up or
+# lost (made so by strace), after which the screen must come right again;
+# and a terminal type that terminfo does not know, named as TERM gives it.
+. "$(dirname "$0")/lib.sh" "$1"
+
+REAL_DEMO=$DEMO
+e2e_start
+
+# ---- a terminal type terminfo does not know ------------------------------------------
+# TERM as set | as the message names it
+while IFS='|' read -r term shown; do
+    e2e_run "TERM=$term"
+    e2e_wait_exit 10
+    [ "$EXIT_STATUS" = 1 ] || fail "TERM=$term gave status $EXIT_STATUS, not 1"
+    wait_for "the terminal type ($shown) is unknown" 5
+    screen_text -J | grep -qxF "qox1demo: the terminal type ($shown) is unknown or cannot address the cursor" ||
+        fail "TERM=$term: the message is $(screen_text -J | grep -F 'terminal type' | cat -v)"
+    expect_terminal_restored
+    pass "TERM=$term: the message names it as $shown"
+done <<'TABLE'
+unknown-xyz|unknown-xyz
+a$'\e'[7mb|a?[7mb
+TABLE
+
+# ---- writes to the terminal that fail ------------------------------------------------
+command -v strace >/dev/null && strace -o /dev/null -e inject=writev:error=EIO true 2>/dev/null || {
+    skip "strace cannot inject a failing write here"
+    e2e_finish
+}
+
+# The screen as the terminal shows it, below the clock's row: text and looks.
+page() { tm capture-pane -p -e -S 1 -E 24; }
+
+# Until the screen is $1 (case $2), for up to $3 seconds.
+wait_page() {
+    local want=$1 what=$2 secs=$3 deadline
+    deadline=$(($(date +%s%N) + secs * 1000000000))
+    while [ "$(date +%s%N)" -lt "$deadline" ]; do
+        [ "$(page)" = "$want" ] && return 0
+        sleep 0.05
+    done
+    diff <(echo "$want") <(page) | head -20 | cat -v >&2
+    fail "$what: the screen did not come right in ${secs}s"
+}
+
+# Until strace has made $1 writes fail (case $2), for up to $3 seconds.
+wait_injected() {
+    local want=$1 what=$2 secs=$3 deadline n
+    deadline=$(($(date +%s%N) + secs * 1000000000))
+    while [ "$(date +%s%N)" -lt "$deadline" ]; do
+        n=$(grep -c 'INJECTED' "$E2E_DIR/strace.log" 2>/dev/null)
+        [ "${n:-0}" -ge "$want" ] && return 0
+        sleep 0.05
+    done
+    fail "$what: ${n:-0} writes failed in ${secs}s, not $want"
+}
+
+# The demo under strace, with writes to the terminal failing as $1 says
+# (the demo's own leak check cannot run under a tracer), up to its main
+# menu.
+traced_menu() {
+    cat >"$E2E_DIR/traced" <<EOF
+#!/bin/sh
+ASAN_OPTIONS=\${ASAN_OPTIONS:+\$ASAN_OPTIONS:}detect_leaks=0 exec strace -f -o "$E2E_DIR/strace.log" -e trace=writev -e inject=writev:$1 "$REAL_DEMO"
+EOF
+    chmod 755 "$E2E_DIR/traced"
+    DEMO=$E2E_DIR/traced
+    e2e_launch
+    wait_row 25 "Execute the character demonstration program..."
+}
+
+# Without faults first: the main menu with the bar on its second item, as
+# every case must show it in the end.
+traced_menu "error=EIO:when=65535"
+send Down
+wait_row 25 "Execute the numeric demonstration program..."
+wait_style 10 10 "fg=4 bg=7" "second item highlighted after Down"
+want=$(page)
+send E
+e2e_wait_exit 10
+[ "$EXIT_STATUS" = 0 ] || fail "without faults, exit status $EXIT_STATUS"
+
+# how the writes fail | how many of them at least | what the case is
+while IFS='|' read -r how injected what; do
+    traced_menu "$how"
+    wait_injected "$injected" "$what" 15
+    send Down
+    wait_page "$want" "$what" 10
+    # Keys after the faults show, whatever the frames before them.
+    send Up
+    wait_row 25 "Execute the character demonstration program..."
+    wait_style 8 10 "fg=4 bg=7" "$what: first item highlighted after Up"
+    send Down
+    wait_page "$want" "$what" 10
+    send E
+    e2e_wait_exit 10
+    [ "$EXIT_STATUS" = 0 ] || fail "$what: exit status $EXIT_STATUS"
+    expect_terminal_restored
+    pass "$what: the screen comes right"
+done <<'TABLE'
+error=EINTR:when=1+2|2|every other write interrupted
+error=EAGAIN:when=1+2|2|every other write held up
+error=EIO:when=1|1|the first frame lost
+error=EIO:when=1..5|5|the first five frames lost
+TABLE
+
+# Frames lost now and then, for good: keys drawn while writes keep failing.
+# The program's last writes may be lost too, so the terminal is put back
+# here.
+traced_menu "error=EIO:when=3+3"
+for key in Down Up Down End Home Up Down Down Up Down; do
+    send "$key"
+    sleep 0.2
+done
+wait_page "$want" "every third write lost" 10
+[ "$(grep -c 'INJECTED' "$E2E_DIR/strace.log")" -ge 3 ] || fail "every third write lost: fewer than 3 writes failed"
+send E
+e2e_wait_exit 10
+send "stty sane; tput rmcup; clear" Enter
+wait_for '$' 5
+pass "every third write lost: the screen comes right"
+e2e_finish
