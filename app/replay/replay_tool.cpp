@@ -5,17 +5,21 @@
 //   qox1-replay [--dir DIR] [--screens DIR] [--svg DIR] RECORDING
 //
 // Prints "identical" (status 0) or the first difference (status 1); a
-// recording it cannot use gives status 2. The program runs in a fresh
-// empty directory unless --dir names one, so it never touches the user's
-// record files.
+// recording it cannot use, or screens it cannot write, give status 2. The
+// program runs in a fresh empty directory unless --dir names one, so it
+// never touches the user's record files.
+#include <fcntl.h>
 #include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include <qox1/golden.h>
 #include <qox1/replay.h>
@@ -26,12 +30,30 @@ int app_main();
 
 namespace {
 
-const char *screens_dir = nullptr;
-const char *svg_dir = nullptr;
+struct arguments {
+    const char *dir = nullptr, *screens = nullptr, *svg = nullptr, *recording = nullptr;
+};
 
 int usage() {
     std::fprintf(stderr, "usage: qox1-replay [--dir DIR] [--screens DIR] [--svg DIR] RECORDING\n");
     return 2;
+}
+
+bool parse(int argc, char **argv, arguments &a) {
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        const char **value = !std::strcmp(arg, "--dir")       ? &a.dir
+                             : !std::strcmp(arg, "--screens") ? &a.screens
+                             : !std::strcmp(arg, "--svg")     ? &a.svg
+                                                              : nullptr;
+        if (value && i + 1 < argc)
+            *value = argv[++i];
+        else if (arg[0] == '-' || a.recording)
+            return false;
+        else
+            a.recording = arg;
+    }
+    return a.recording != nullptr;
 }
 
 std::string absolute(const char *path) {
@@ -41,84 +63,118 @@ std::string absolute(const char *path) {
     return std::string(cwd) + "/" + path;
 }
 
-bool write_file(const std::string &path, const std::string &text) {
-    FILE *f = std::fopen(path.c_str(), "w");
-    if (!f) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok;
+// A folder named for screens must be there to write in, before the replay
+// runs: "" when it is, or why not.
+std::string folder_fault(const std::string &path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return "not a directory";
+    if (access(path.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+    return "";
 }
 
 std::string screens_path, svg_path;
-bool write_failed = false;
+int name_digits = 4;
+std::string write_fault;  // the first screen that could not be written, and why
 
-void on_screen(int keys, void *) {
-    char name[32];
-    std::snprintf(name, sizeof name, "%04d", keys);
-    screen_image now = script_capture();
-    if (!screens_path.empty() && !write_file(screens_path + "/" + name + ".screen", screen_format(now)))
-        write_failed = true;
-    if (!svg_path.empty() && !write_file(svg_path + "/" + name + ".svg", screen_svg(now))) write_failed = true;
+// Only into a regular file: a FIFO or a device of that name is not waited
+// on or written.
+void write_file(const std::string &path, const std::string &text) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    struct stat st;
+    bool ok = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const char *why = fd < 0 ? std::strerror(errno) : ok ? nullptr : "not a regular file";
+    for (size_t done = 0; ok && done < text.size();) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        done += ok ? size_t(n) : 0;
+        if (!ok) why = n < 0 ? std::strerror(errno) : "write error";
+    }
+    if (fd >= 0 && close(fd) != 0 && ok) ok = false, why = std::strerror(errno);
+    if (!ok && write_fault.empty()) write_fault = path + ": " + why;
 }
+
+// NNNN, as wide as the recording's count of keys needs, so that the names
+// sort in the order of the session.
+std::string name(int keys, const char *suffix) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%0*d%s", name_digits, keys, suffix);
+    return text;
+}
+
+void write_screen(int keys, const screen_image &s, const char *kind) {
+    if (!screens_path.empty()) write_file(screens_path + "/" + name(keys, kind) + ".screen", screen_format(s));
+    if (!svg_path.empty()) write_file(svg_path + "/" + name(keys, kind) + ".svg", screen_svg(s));
+}
+
+void on_start(int keys, void *) {
+    for (int n = keys; n > 9999; n /= 10)
+        ++name_digits;
+}
+
+void on_screen(int keys, void *) { write_screen(keys, script_capture(), ""); }
 
 int remove_entry(const char *path, const struct stat *, int, struct FTW *) { return std::remove(path); }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-    const char *dir = nullptr, *recording = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        const char *a = argv[i];
-        if ((!std::strcmp(a, "--dir") || !std::strcmp(a, "--screens") || !std::strcmp(a, "--svg")) && i + 1 < argc) {
-            const char *v = argv[++i];
-            if (!std::strcmp(a, "--dir")) dir = v;
-            if (!std::strcmp(a, "--screens")) screens_dir = v;
-            if (!std::strcmp(a, "--svg")) svg_dir = v;
-        } else if (a[0] == '-' || recording) {
-            return usage();
-        } else {
-            recording = a;
-        }
-    }
-    if (!recording) return usage();
-    std::string path = absolute(recording);
-    if (screens_dir) screens_path = absolute(screens_dir);
-    if (svg_dir) svg_path = absolute(svg_dir);
-
-    // The program's files go to a directory of its own.
-    std::string scratch;
+// The program's files go to a directory of its own: `scratch`, made in
+// $TMPDIR or else /tmp, or the one --dir names.
+bool enter_folder(const char *dir, std::string &scratch) {
     if (dir) {
-        if (chdir(dir) != 0) {
-            std::fprintf(stderr, "qox1-replay: %s: %s\n", dir, std::strerror(errno));
-            return 2;
-        }
-    } else {
-        const char *tmp = std::getenv("TMPDIR");
-        scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/qox1-replay-XXXXXX";
-        if (!mkdtemp(scratch.data()) || chdir(scratch.c_str()) != 0) {
-            std::fprintf(stderr, "qox1-replay: no scratch directory: %s\n", std::strerror(errno));
-            return 2;
-        }
+        if (chdir(dir) == 0) return true;
+        std::fprintf(stderr, "qox1-replay: %s: %s\n", dir, std::strerror(errno));
+        return false;
     }
+    const char *tmp = std::getenv("TMPDIR");
+    for (std::string base : {std::string(tmp && *tmp ? tmp : "/tmp"), std::string("/tmp")}) {
+        scratch = base + "/qox1-replay-XXXXXX";
+        if (mkdtemp(scratch.data()) && chdir(scratch.c_str()) == 0) return true;
+    }
+    std::fprintf(stderr, "qox1-replay: no scratch directory: %s\n", std::strerror(errno));
+    scratch.clear();
+    return false;
+}
 
-    // What the program writes on standard output (its closing text) is not
-    // the replay's.
+// What the program writes on standard output (its closing text) is not
+// the replay's.
+replay_result replay_quietly(const std::string &path) {
     std::fflush(stdout);
     int saved = dup(1);
     FILE *null = std::freopen("/dev/null", "w", stdout);
     replay_options options;
     options.program = "qox1demo";
     options.on_screen = on_screen;
+    options.on_start = on_start;
     replay_result r = script_replay(path.c_str(), app_main, options);
     std::fflush(stdout);
     if (null && saved >= 0) {
         dup2(saved, 1);
         close(saved);
     }
+    return r;
+}
 
-    if (!scratch.empty()) {
-        if (chdir("/") == 0) nftw(scratch.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}  // namespace
+
+int main(int argc, char **argv) {
+    arguments a;
+    if (!parse(argc, argv, a)) return usage();
+    std::string path = absolute(a.recording);
+    for (auto [option, dir, out] : {std::tuple{"--screens", a.screens, &screens_path}, {"--svg", a.svg, &svg_path}}) {
+        if (!dir) continue;
+        *out = absolute(dir);
+        std::string fault = folder_fault(*out);
+        if (fault.empty()) continue;
+        std::fprintf(stderr, "qox1-replay: %s %s: %s\n", option, dir, fault.c_str());
+        return 2;
     }
+    std::string scratch;
+    if (!enter_folder(a.dir, scratch)) return 2;
+    replay_result r = replay_quietly(path);
+    if (r.has_screens) write_screen(r.keys, r.expected, ".expected");
+    if (!scratch.empty() && chdir("/") == 0) nftw(scratch.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
     std::printf("%s\n", r.message.c_str());
-    if (write_failed) std::fprintf(stderr, "qox1-replay: some screens could not be written\n");
-    return r.status;
+    if (write_fault.empty()) return r.status;
+    std::fprintf(stderr, "qox1-replay: screens could not be written: %s\n", write_fault.c_str());
+    return 2;
 }

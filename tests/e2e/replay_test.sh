@@ -60,15 +60,56 @@ grep -q 'Main Menu' "$E2E_DIR/screens/0000.screen" || fail "0000.screen is not t
 grep -q '>QOX1 Demonstration Software -- Main Menu<' "$E2E_DIR/svg/0000.svg" || fail "0000.svg is not the main menu"
 pass "replayed: identical"
 
-# Another key in place of the first "a": the first difference names a line.
+# Another key in place of the first "a": the first difference names a line,
+# and shows the screen the person saw there beside the replay's, which
+# --screens writes both of.
 awk 'done == 0 && /^key .* 1e 61$/ { sub(/1e 61$/, "30 62"); n++; if (n == 2) done = 1 } { print }' \
     "$E2E_DIR/session.rec" >"$E2E_DIR/edited.rec"
 cmp -s "$E2E_DIR/session.rec" "$E2E_DIR/edited.rec" && fail "the edit changed nothing"
-out=$("$REPLAY" "$E2E_DIR/edited.rec")
+mkdir "$E2E_DIR/differ"
+out=$("$REPLAY" --screens "$E2E_DIR/differ" "$E2E_DIR/edited.rec")
 status=$?
 [ "$status" = 1 ] || fail "an edited recording gave status $status: $out"
 echo "$out" | grep -q "edited.rec:[0-9]*: " || fail "the difference names no line: $out"
-pass "an edited recording: $out"
+echo "$out" | grep -q "^  expected |║     First Name:  ADA " || fail "the difference shows no recorded screen: $out"
+echo "$out" | grep -q "^  actual   |║     First Name:  BDA " || fail "the difference shows no replayed screen: $out"
+key=$(echo "$out" | sed -n 's/.*the screen before key \([0-9]*\) differs.*/\1/p')
+[ -n "$key" ] || fail "the difference is not at a wait: $out"
+at=$(printf %04d $((key - 1)))
+grep -q "First Name:  BDA" "$E2E_DIR/differ/$at.screen" || fail "no replayed screen $at.screen of the wait"
+grep -q "First Name:  ADA" "$E2E_DIR/differ/$at.expected.screen" || fail "no recorded screen $at.expected.screen"
+pass "an edited recording: $(echo "$out" | head -n 1), both screens in $at.screen and $at.expected.screen"
+
+# The same recording through Windows (CR LF line ends), or marked as UTF-8;
+# with TMPDIR naming no folder the scratch folder goes to /tmp, as the
+# terminal host's files do.
+sed 's/$/\r/' "$E2E_DIR/session.rec" >"$E2E_DIR/crlf.rec"
+{ printf '\357\273\277'; cat "$E2E_DIR/session.rec"; } >"$E2E_DIR/bom.rec"
+for run in "|crlf.rec" "|bom.rec" "TMPDIR=/nonexistent|session.rec"; do
+    out=$(cd "$E2E_DIR" && env ${run%%|*} "$REPLAY" "${run#*|}" 2>&1)
+    [ "$out" = identical ] || fail "$run: $out"
+done
+pass "CR LF, a byte-order mark and TMPDIR=/nonexistent: identical"
+
+# The end of the program is checked as each event is: its point and tick.
+sed 's/^exit \([0-9]*\) /exit 1\1 /' "$E2E_DIR/session.rec" >"$E2E_DIR/exit.rec"
+out=$("$REPLAY" "$E2E_DIR/exit.rec")
+status=$?
+[ "$status" = 1 ] || fail "another exit point gave status $status: $out"
+echo "$out" | grep -q "exit.rec:[0-9]*: the recorded program ended at point 1[0-9]*, tick [0-9]*; the replay ended at" ||
+    fail "another exit point: $out"
+pass "another exit point: $out"
+
+# What cannot be used or done is said, with status 2, before anything runs.
+: >"$E2E_DIR/plain"
+for run in "$E2E_DIR|$E2E_DIR: is a directory, not a recording" \
+    "--screens /nonexistent $E2E_DIR/session.rec|qox1-replay: --screens /nonexistent: No such file or directory" \
+    "--svg $E2E_DIR/plain $E2E_DIR/session.rec|qox1-replay: --svg $E2E_DIR/plain: not a directory"; do
+    out=$("$REPLAY" ${run%%|*} 2>&1)
+    status=$?
+    [ "$status" = 2 ] && [ "$out" = "${run#*|}" ] || fail "qox1-replay ${run%%|*}: \"$out\" (status $status)"
+done
+pass "a directory as the recording, --screens and --svg that are no folders: status 2"
 
 head -n 3 "$E2E_DIR/session.rec" >"$E2E_DIR/cut.rec"
 out=$("$REPLAY" "$E2E_DIR/cut.rec")
@@ -86,3 +127,20 @@ e2e_wait_exit 10
 grep -q "recording to /dev/full stopped: No space left on device" "$E2E_DIR/full.err" ||
     fail "no word of the failed recording: $(cat "$E2E_DIR/full.err")"
 pass "a recording that cannot be written stops, with one message"
+
+# More than 9999 keys: the screens' names are as wide as the count needs,
+# all alike, so that they sort in the order of the session.
+send "clear" Enter
+e2e_launch QOX1_RECORD="$E2E_DIR/long.rec"
+send -N 10001 Down
+wait_row 25 "Execute the numeric demonstration program..." 30
+send E
+e2e_wait_exit 30
+mkdir "$E2E_DIR/long"
+out=$("$REPLAY" --screens "$E2E_DIR/long" "$E2E_DIR/long.rec")
+[ "$out" = identical ] || fail "a session of 10,001 keys: $out"
+names=$(ls "$E2E_DIR/long")
+[ "$(echo "$names" | sort -n)" = "$names" ] || fail "the screens' names do not sort: $(echo "$names" | tr '\n' ' ')"
+[ "$(echo "$names" | tail -n 1)" = 10002.screen ] || fail "the last screen is not 10002.screen: $(echo "$names" | tail -n 1)"
+echo "$names" | grep -qx 00000.screen || fail "the first screen is not 00000.screen: $(echo "$names" | head -n 1)"
+pass "a session of 10,001 keys: $(echo "$names" | wc -l) screens from 00000.screen to 10002.screen, in order"
