@@ -345,7 +345,8 @@ record_result record_save(const char *name, const uint8_t *image, size_t size) {
     sigemptyset(&ignore.sa_mask);
     bool ignoring = sigaction(SIGXFSZ, &ignore, &before) == 0;
     record_result result = save(name, image, size);
-    if (ignoring) sigaction(SIGXFSZ, &before, nullptr);
+    // What was in place a moment ago can be put back: this cannot fail.
+    if (ignoring) (void)sigaction(SIGXFSZ, &before, nullptr);
     return result;
 }
 

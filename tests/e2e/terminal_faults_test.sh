@@ -94,6 +94,9 @@ while IFS='|' read -r how injected what; do
     wait_style 8 10 "fg=4 bg=7" "$what: first item highlighted after Up"
     send Down
     wait_page "$want" "$what" 10
+    # On the program's own screen, even where the frame that went there
+    # was lost.
+    [ "$(tm display -p '#{alternate_on}')" = 1 ] || fail "$what: the terminal is not on the alternate screen"
     send E
     e2e_wait_exit 10
     [ "$EXIT_STATUS" = 0 ] || fail "$what: exit status $EXIT_STATUS"
