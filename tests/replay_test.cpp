@@ -320,16 +320,33 @@ TEST(replay, only_a_file_or_a_pipe_of_a_recordings_size_is_read) {
     rmdir(name);
 }
 
+// Recordings the replay cannot use, each with the line and reason its
+// message must give (status 2).
+struct bad_recording {
+    std::string text;
+    const char *line_and_reason;
+};
+
+void expect_refused(const std::vector<bad_recording> &cases) {
+    std::string path = temp_path("bad.rec");
+    for (const bad_recording &c : cases) {
+        write(path, c.text);
+        replay_options o;
+        o.program = "qox1demo";
+        replay_result r = script_replay(path.c_str(), app_main, o);
+        EXPECT_EQ(r.status, 2) << c.line_and_reason;
+        EXPECT_NE(r.message.find(std::string("bad.rec") + c.line_and_reason), std::string::npos)
+            << "got: " << r.message;
+    }
+}
+
 TEST(replay, a_recording_that_cannot_be_used_is_refused_with_its_line) {
     // A line after the final screen: the recording's line count goes on
     // through the screen.
     const std::string blank = screen_format(screen_image{});
     std::string after_blank = ":";
     after_blank.append(std::to_string(7 + std::count(blank.begin(), blank.end(), '\n'))).append(": nothing may follow");
-    struct bad {
-        std::string text;
-        const char *line_and_reason;
-    } cases[] = {
+    expect_refused({
         {"", ":1: the recording ends within its head"},
         {"hello\n", ":1: not a QOX1 session recording"},
         {"qox1-recording 3\n", ":1: format version 3 is newer than this replay reads (2)"},
@@ -346,7 +363,24 @@ TEST(replay, a_recording_that_cannot_be_used_is_refused_with_its_line) {
         {head + "exit 9 0 0\nfinal 00000000\n", ":6: expected: screen"},
         {head + "exit 9 0 0\nscreen\nnonsense\n", ":7: not a screen file"},
         {head + "exit 9 0 0\nscreen\n" + blank + "more\n", after_blank.c_str()},
-        // Each field as the terminal host writes it, and nothing else.
+        // Cut off, or not text at all.
+        {head + std::string("tick 5 0 1\0 2\n", 15), ":5: a NUL byte: not a line of a recording"},
+        {head + "tick 5 0 1\nkey 6 0 do", ":6: the recording is cut off in the middle of this line"},
+        {head + "tick 5 0 1\nkey 6 0 down 1e 61\n", ":6: the recording is cut off after this line (point 6, tick 0)"},
+        {head + std::string(5000, 'x') + "\n", ":5: a line of over 4096 bytes: not a recording"},
+        {head + "exit 9 0 0\ntick 10 0 1\n", ":6: expected: screen"},
+    });
+    replay_result r = script_replay(temp_path("missing.rec").c_str(), app_main);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.message.find("cannot be read"), std::string::npos) << r.message;
+}
+
+// Each field as the terminal host writes it, and nothing else: no number
+// past its range, no sign, no other width, no second space, no date that
+// is not one; the screen a wait showed only after its seen line, inside
+// the page, and only in a recording of the format that has it.
+TEST(replay, each_field_is_read_as_the_terminal_host_writes_it) {
+    expect_refused({
         {head + "tick 5 0 4294967297\n", ":5: expected: tick POINT TICK COUNT"},
         {head + "tick 5 4294967296 1\n", ":5: expected: EVENT POINT TICK"},
         {head + "tick 5  0 1\n", ":5: expected: EVENT POINT TICK"},
@@ -357,12 +391,6 @@ TEST(replay, a_recording_that_cannot_be_used_is_refused_with_its_line) {
         {head + "now 5 0 1990-02-29 14:05:09.00 3\n", ":5: expected: now POINT TICK"},
         {head + "now 5 0 1990-03-07 14:05:09.00 3 \n", ":5: unexpected text at the end of the line"},
         {std::string(head).replace(head.find("start ") + 6, 10, "1990-3-07 "), ":4: expected: start"},
-        {head + std::string("tick 5 0 1\0 2\n", 15), ":5: a NUL byte: not a line of a recording"},
-        {head + "tick 5 0 1\nkey 6 0 do", ":6: the recording is cut off in the middle of this line"},
-        {head + "tick 5 0 1\nkey 6 0 down 1e 61\n", ":6: the recording is cut off after this line (point 6, tick 0)"},
-        {head + std::string(5000, 'x') + "\n", ":5: a line of over 4096 bytes: not a recording"},
-        {head + "exit 9 0 0\ntick 10 0 1\n", ":6: expected: screen"},
-        // The screen a wait showed: after its seen line, inside the page.
         {head + "cells 1 1 2007\n", ":5: a cells line belongs after a seen line"},
         {head + "tick 5 0 1\ncursor 1 1 6 7\n", ":6: a cursor line belongs after a seen line"},
         {head + "seen 5 0 00000000\ncells 1 80 20072007\n", ":6: expected: cells ROW COLUMN HEX"},
@@ -371,20 +399,7 @@ TEST(replay, a_recording_that_cannot_be_used_is_refused_with_its_line) {
         {head + "seen 5 0 00000000\ncursor 0 1 6 7\n", ":6: expected: cursor ROW COLUMN START END"},
         {"qox1-recording 1" + head.substr(head.find('\n')) + "seen 5 0 00000000\ncells 1 1 2007\n",
          ":6: unknown event 'cells'"},
-    };
-    std::string path = temp_path("bad.rec");
-    for (const bad &c : cases) {
-        write(path, c.text);
-        replay_options o;
-        o.program = "qox1demo";
-        replay_result r = script_replay(path.c_str(), app_main, o);
-        EXPECT_EQ(r.status, 2) << c.line_and_reason;
-        EXPECT_NE(r.message.find(std::string("bad.rec") + c.line_and_reason), std::string::npos)
-            << "got: " << r.message;
-    }
-    replay_result r = script_replay(temp_path("missing.rec").c_str(), app_main);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.message.find("cannot be read"), std::string::npos) << r.message;
+    });
 }
 
 }  // namespace

@@ -101,13 +101,13 @@ struct line_source {
             }
             const char *nl = static_cast<const char *>(std::memchr(buf.data() + at, '\n', have - at));
             size_t take = nl ? size_t(nl - (buf.data() + at)) : have - at;
-            if (out.size() + take > line_limit) return too_long;
+            if (out.size() + take > line_limit + 1) return too_long;  // one more for a CR
             out.append(buf.data() + at, take);
             at += take;
             if (nl) {
                 ++at, ended = true;
                 if (!out.empty() && out.back() == '\r') out.pop_back();
-                return line;
+                return out.size() > line_limit ? too_long : line;
             }
         }
     }
