@@ -30,7 +30,9 @@ reading parse(const std::string &text, const char *name) {
     return r;
 }
 
-bool same(const reading &a, const reading &b) { return a.ok == b.ok && (a.ok ? a.screen == b.screen : a.error == b.error); }
+bool same(const reading &a, const reading &b) {
+    return a.ok == b.ok && (a.ok ? a.screen == b.screen : a.error == b.error);
+}
 
 void check_refusal(const std::string &text, const std::string &error) {
     long lines = 1;
