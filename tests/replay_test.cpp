@@ -358,6 +358,8 @@ TEST(replay, a_recording_that_cannot_be_used_is_refused_with_its_line) {
         {head + "key 5 0 sideways 1e 61\n", ":5: expected: key POINT TICK down|up"},
         {head + "jump 5 0\n", ":5: unknown event 'jump'"},
         {head + "tick 5 0 1 2\n", ":5: unexpected text at the end of the line"},
+        {head + "tick 5 0 1\ntick 5 0 1\n", ":6: a second tick line at point 5"},
+        {head + "seen 5 0 00000000\ncursor 1 1 6 7\nseen 5 0 00000000\n", ":7: a second seen line at point 5"},
         {head + "tick 5 0 1\n", ":5: the recording is cut off after this line (point 5, tick 0)"},
         {head + "exit 9 0 0\n", ":6: the recording ends before its final screen"},
         {head + "exit 9 0 0\nfinal 00000000\n", ":6: expected: screen"},

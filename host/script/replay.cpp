@@ -256,6 +256,9 @@ struct parser {
     uint64_t last_point = 0;
     uint32_t last_tick = 0;
     bool have_exit = false, in_screen = false, after_seen = false;
+    // The host makes one call at a point, which raises ticks once and
+    // records one seen line at most.
+    uint64_t tick_point = UINT64_MAX, seen_point = UINT64_MAX;
     std::string screen_text;
 
     parser(recording &r, const char *file, std::string &error) : rec(r), path(file), why(error) {}
@@ -314,6 +317,8 @@ got read_tick(parser &p, fields &f, event &e) {
     e.what = kind::tick;
     // At most a day's ticks at once.
     if (!f.number(e.value, 1573040) || e.value == 0) return got::malformed;
+    if (e.point == p.tick_point) return p.fail("a second tick line at point " + std::to_string(e.point)), got::refused;
+    p.tick_point = e.point;
     p.rec.events.push_back(e);
     return got::ok;
 }
@@ -347,6 +352,8 @@ got read_now(parser &p, fields &f, event &e) {
 got read_seen(parser &p, fields &f, event &e) {
     e.what = kind::seen;
     if (!f.hex(e.value, 8)) return got::malformed;
+    if (e.point == p.seen_point) return p.fail("a second seen line at point " + std::to_string(e.point)), got::refused;
+    p.seen_point = e.point;
     e.first_patch = uint32_t(p.rec.patches.size());
     p.rec.events.push_back(e);
     p.after_seen = true;

@@ -129,18 +129,23 @@ grep -q "recording to /dev/full stopped: No space left on device" "$E2E_DIR/full
 pass "a recording that cannot be written stops, with one message"
 
 # More than 9999 keys: the screens' names are as wide as the count needs,
-# all alike, so that they sort in the order of the session.
+# all alike, so that they sort in the order of the session. End, however
+# many times, leaves the bar on the last item.
 send "clear" Enter
 e2e_launch QOX1_RECORD="$E2E_DIR/long.rec"
-send -N 10001 Down
-wait_row 25 "Execute the numeric demonstration program..." 30
+send -N 10100 End
+wait_row 25 "Terminate the QOX1 demonstration" 30
+send Home
+wait_row 25 "Execute the character demonstration program..." 30
 send E
 e2e_wait_exit 30
+keys=$(grep -c '^key [0-9]* [0-9]* down ' "$E2E_DIR/long.rec")
+[ "$keys" -gt 9999 ] || fail "only $keys keys went in"
 mkdir "$E2E_DIR/long"
 out=$("$REPLAY" --screens "$E2E_DIR/long" "$E2E_DIR/long.rec")
-[ "$out" = identical ] || fail "a session of 10,001 keys: $out"
+[ "$out" = identical ] || fail "a session of $keys keys: $out"
 names=$(ls "$E2E_DIR/long")
 [ "$(echo "$names" | sort -n)" = "$names" ] || fail "the screens' names do not sort: $(echo "$names" | tr '\n' ' ')"
-[ "$(echo "$names" | tail -n 1)" = 10002.screen ] || fail "the last screen is not 10002.screen: $(echo "$names" | tail -n 1)"
+[ "$(echo "$names" | tail -n 1)" = "$keys.screen" ] || fail "the last screen is not $keys.screen: $(echo "$names" | tail -n 1)"
 echo "$names" | grep -qx 00000.screen || fail "the first screen is not 00000.screen: $(echo "$names" | head -n 1)"
-pass "a session of 10,001 keys: $(echo "$names" | wc -l) screens from 00000.screen to 10002.screen, in order"
+pass "a session of $keys keys: $(echo "$names" | wc -l) screens from 00000.screen to $keys.screen, in order"
