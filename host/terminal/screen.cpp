@@ -43,7 +43,7 @@ bool have_modes = false;
 int term_rows = screen_rows, term_cols = screen_cols;
 int adapter = 3;
 int drawn_mode = -1;
-int shown_top = 0;       // first PC row shown when the terminal has 24 rows
+page_view shown_view;    // how the page lies on a terminal of 24 rows
 bool too_small = false;  // under 80 x 24: the notice instead of the screen
 bool shape_sent = false;
 uint32_t drawn_writes = 0;  // the machine's screen write count at the last frame
@@ -382,16 +382,18 @@ void screen_draw(bool force, bool keyless) {
     pc_cursor(crow, ccol);
     pc_cursor_shape(cs, ce);
     int rows = term_rows >= screen_rows ? screen_rows : screen_rows - 1;
-    int top = view_top(shown_top, crow, rows);
+    page_view view = view_choose(shown_view, s, pc_mode(), crow, rows, fold_allowed());
     // A forced frame follows a clear of the whole terminal.
-    if (top != shown_top || pc_mode() != drawn_mode) render_forget(just_cleared);
-    shown_top = top;
+    if (view != shown_view || pc_mode() != drawn_mode) render_forget(just_cleared);
+    shown_view = view;
     drawn_mode = pc_mode();
 
-    bool visible = !(cs & 0x20) && crow >= top && crow < top + rows && ccol < screen_cols;
+    int trow = view_row(view, crow, rows);
+    bool visible = !(cs & 0x20) && trow >= 0 && ccol < screen_cols;
     render_cursor look = !visible ? cursor_hidden : cs == 0 ? cursor_block : cursor_underline;
     size_t len;
-    const char *bytes = render_frame(s, drawn_mode, top, rows, crow - top, ccol, look, len, keyless);
+    const char *bytes = render_frame(view_page(view, s, drawn_mode), drawn_mode, view.top, rows, visible ? trow : 0,
+                                     ccol, look, len, keyless);
     if (look != cursor_hidden) shape_sent = true;
     // A frame that did not go out whole is not drawn: the next one draws
     // the page again.

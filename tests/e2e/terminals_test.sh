@@ -56,8 +56,8 @@ leave
 pass "the C locale draws the frame with line drawing"
 
 # Too small: a notice; keys typed there are dropped, not acted on later;
-# the screen back as it was.
-e2e_launch
+# the screen back as it was. Unfolded (QOX1_FOLD=0), for the 24 rows below.
+e2e_launch QOX1_FOLD=0
 tm resize-window -x 70 -y 20
 wait_for "80 x 24" 5
 wait_for "70 x 20" 5
@@ -79,7 +79,7 @@ wait_style 3 90 "fg=default bg=default" "beyond the page's right edge"
 expect_style 28 10 "fg=default bg=default" "below the page"
 expect_style 5 10 "fg=15 bg=4" "the page itself on a bigger terminal"
 
-# 24 rows: the top 24 of the 25, with the cursor's row in view.
+# 24 rows, unfolded: the top 24 of the 25, with the cursor's row in view.
 tm resize-window -x 80 -y 24
 wait_row 1 "/" 5
 wait_row 2 "Main Menu" 5
@@ -95,9 +95,9 @@ e2e_wait_exit 10
 expect_terminal_restored
 pass "ends normally after the resizing"
 
-# 24 rows: the jump's prompt on the bottom row moves the view one row down
-# only while it is asked; the closing text still starts on row 2.
-e2e_launch
+# 24 rows, unfolded: the jump's prompt on the bottom row moves the view one
+# row down only while it is asked; the closing text still starts on row 2.
+e2e_launch QOX1_FOLD=0
 tm resize-window -x 80 -y 24
 wait_row 2 "Main Menu" 5
 send C
@@ -122,6 +122,7 @@ expect_terminal_restored
 pass "24 rows: the view follows the cursor to the bottom row and back"
 
 # At the notice, q or Ctrl-C ends the program as an interrupt does.
+tm resize-window -x 80 -y 25
 for key in q C-c; do
     e2e_launch
     tm resize-window -x 60 -y 20
