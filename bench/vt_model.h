@@ -346,7 +346,8 @@ struct vt_model {
 //   of character set where needed), changed or not, so that writing a few
 //   cells again can be cheaper than a move; after the last column the next
 //   glyph goes to the next row's first (the terminal wraps late);
-// - REP: the glyph just written again k times (ESC [ k b);
+// - REP: the glyph just written again k times (ESC [ k b), where it is of
+//   one byte;
 // - EL (ESC [ K): the rest of the row blank, in the pen's background;
 // - ECH (ESC [ n X): n cells blank, the cursor staying, then a move on;
 // - an SGR alone, so that an erase after it has the right background;
@@ -611,8 +612,11 @@ inline std::vector<state> row_pass(const vt_cell *was, const vt_cell *want, int 
                 int cost = s.cost + sgr(p, q) + shift + glyph(t);
                 uint64_t k = row_key(q, after, ov, false);
                 relax(at[x + 1], k, cost);
-                for (int more = 1; x + more < 80 && draws(q, t, want[x + more]); ++more)
-                    relax(at[x + 1 + more], k, cost + rep(more));
+                // terminfo's rep repeats a character of one byte (%c); so
+                // does tmux, which also answers to xterm-256color.
+                if (glyph(t) == 1)
+                    for (int more = 1; x + more < 80 && draws(q, t, want[x + more]); ++more)
+                        relax(at[x + 1 + more], k, cost + rep(more));
             }
             // ECH over cells up to a changed one, then a move on.
             if (wrapped) continue;

@@ -67,9 +67,12 @@ const change changes[] = {
     // CUP with the column left out (5), then EL.
     {"a row blanked", [](vt_model &m) { row_of(m, 12, 'x'); }, [](vt_model &m) { row_of(m, 12, ' '); }, 8,
      "\x1b[13H\x1b[K"},
-    // One glyph of three bytes, then REP 39.
-    {"a run of one character", [](vt_model &) {}, [](vt_model &m) { text(m, 3, 10, std::u32string(40, U'─')); }, 15,
-     "\x1b[4;11H─\x1b[39b"},
+    // One glyph, then REP 39.
+    {"a run of one character", [](vt_model &) {}, [](vt_model &m) { text(m, 3, 10, std::u32string(40, '-')); }, 13,
+     "\x1b[4;11H-\x1b[39b"},
+    // REP repeats only a character of one byte.
+    {"a run of a character of three bytes", [](vt_model &) {},
+     [](vt_model &m) { text(m, 3, 10, std::u32string(4, U'─')); }, 19, "\x1b[4;11H────"},
     // ECH 40, the rest of the row left as it was.
     {"cells blanked in the middle of a row", [](vt_model &m) { row_of(m, 8, 'a'); },
      [](vt_model &m) { text(m, 8, 20, std::u32string(40, ' ')); }, 12, "\x1b[9;21H\x1b[40X"},
