@@ -44,6 +44,7 @@ vt_model term;
 size_t total_out = 0;
 bool dump = false;  // QOX1_BENCH_DUMP=1: each keystroke's output on stderr
 std::string last_out;
+std::string got;  // what the last drain read
 
 // Reads what the program writes until it has been quiet for quiet_ms (or
 // until max_ms); feeds the model. Returns the bytes; first/last: times of
@@ -52,7 +53,6 @@ size_t drain(int quiet_ms, clock_type::time_point since, double *first = nullptr
              double max_ms = 1e9) {
     // The model reads it all afterwards, so that its own work never delays
     // the reading of what follows, nor the times taken.
-    static std::string got;
     got.clear();
     got.reserve(1 << 20);
     static char buf[65536];
@@ -224,14 +224,42 @@ void measure_startup(const char *path) {
     print("startup_cpu_ms", cpu_of(child).cpu_ms);
 }
 
+std::map<std::string, std::vector<double>> bytes_of, least_of, excess_of;
+
+void count(const char *klass, size_t bytes, const vt_model &before, const vt_model &after) {
+    double least = double(vt_least_bytes(before, after));
+    bytes_of[klass].push_back(double(bytes));
+    least_of[klass].push_back(least);
+    excess_of[klass].push_back(double(bytes) - least);
+}
+
+void show(const char *klass, const std::string &bytes) {
+    if (!dump) return;
+    std::fprintf(stderr, "%s:", klass);
+    for (unsigned char ch : bytes)
+        std::fprintf(stderr, ch < 0x20 || ch == 0x7f ? "\\x%02x" : "%c", ch);
+    std::fprintf(stderr, "\n");
+}
+
+// The first screen as a change from the terminal just cleared: what comes
+// before the clear (the alternate screen, keypad mode, attributes reset, the
+// clear itself) is the price of taking the terminal, counted apart.
+void first_screen() {
+    size_t clear = got.find("\x1b[2J");
+    size_t from = clear == std::string::npos ? 0 : clear + 4;
+    vt_model cleared;
+    cleared.feed(got.data(), from);
+    print("first_setup_bytes", double(from));
+    count("first", got.size() - from, cleared, term);
+    show("first", got.substr(from));
+}
+
 // Typing a key sequence after the clock, and what its output cost against
 // the least the change needs.
 struct key_step {
     const char *klass;  // nullptr: not measured
     std::string keys;
 };
-std::map<std::string, std::vector<double>> bytes_of, least_of, excess_of;
-
 void keystrokes(const std::vector<key_step> &steps) {
     for (const key_step &s : steps) {
         after_clock();
@@ -241,16 +269,8 @@ void keystrokes(const std::vector<key_step> &steps) {
         send(s.keys);
         size_t n = drain(s.klass ? 80 : 300, t0);
         if (!s.klass) continue;
-        if (dump) {
-            std::fprintf(stderr, "%s:", s.klass);
-            for (unsigned char ch : last_out)
-                std::fprintf(stderr, ch < 0x20 || ch == 0x7f ? "\\x%02x" : "%c", ch);
-            std::fprintf(stderr, "\n");
-        }
-        double least = double(vt_least_bytes(before, term));
-        bytes_of[s.klass].push_back(double(n));
-        least_of[s.klass].push_back(least);
-        excess_of[s.klass].push_back(double(n) - least);
+        show(s.klass, last_out);
+        count(s.klass, n, before, term);
     }
 }
 
@@ -270,24 +290,34 @@ int main(int argc, char **argv) {
 
     // ---- start-up and exit alone, a few times: each is over in a
     // millisecond, so one sample a run would be mostly noise
+    dump = std::getenv("QOX1_BENCH_DUMP") != nullptr;
     const char *cycles_env = std::getenv("QOX1_BENCH_CYCLES");
     int cycles = cycles_env ? std::atoi(cycles_env) : 4;
     for (int i = 0; i < cycles; ++i) {
         measure_startup(path);
+        first_screen();
         measure_exit(ours);
     }
 
     // ---- session 1: start-up, idle, memory, moves, a held key, exit
     measure_startup(path);
+    first_screen();
 
-    dump = std::getenv("QOX1_BENCH_DUMP") != nullptr;
     for (auto s0 = clock_type::now(); ms_since(s0) < 3000;)  // settle
         drain(100, clock_type::now(), nullptr, nullptr, 3000 - ms_since(s0));
     proc_cpu c0 = cpu_of(child);
     auto i0 = clock_type::now();
     size_t idle_bytes = 0;
-    while (ms_since(i0) < idle_s * 1000)
-        idle_bytes += drain(200, clock_type::now(), nullptr, nullptr, idle_s * 1000 - ms_since(i0));
+    // Each update of the clock, against the least it needs.
+    while (ms_since(i0) < idle_s * 1000) {
+        vt_model before = term;
+        size_t n = drain(200, clock_type::now(), nullptr, nullptr, idle_s * 1000 - ms_since(i0));
+        idle_bytes += n;
+        if (n > 0) {
+            count("clock", n, before, term);
+            show("clock", got);
+        }
+    }
     double secs = ms_since(i0) / 1000;
     proc_cpu c1 = cpu_of(child);
     print("idle_cpu_pct", (c1.cpu_ms - c0.cpu_ms) / 10 / secs);
@@ -349,6 +379,10 @@ int main(int argc, char **argv) {
     field.push_back({"ins", ins});
     for (int i = 0; i < 3; ++i)
         field.push_back({"backspace", bs});
+    // A box over the screen and back: the question after a changed field,
+    // the peer's help box.
+    field.push_back({"popup", ours ? "\r" : f1});
+    field.push_back({"popup_back", ours ? "y" : "x"});
     field.push_back({"f1", f1});
     field.push_back({"f1_back", "x"});
     keystrokes(field);
