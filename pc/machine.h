@@ -48,11 +48,26 @@ void bios_timer(regs &r);
 void timer_power_on();
 bool timer_take_tick();  // a pending tick, taken off the count
 
+// ---- vectors.cpp: the order of the input events
+// Key and mouse events wait in queues of their own; each is numbered as it
+// comes, and the oldest of the two queues' heads is raised first.
+uint32_t input_number();  // the next event's number
+
 // ---- keyboard.cpp
 void bios_keyboard(regs &r);
+void bios_key_service(regs &r);  // interrupt 16h
 void keyboard_power_on();
-bool keyboard_event_ready();    // the next event may be raised now
-void keyboard_event_to_port();  // the next event into the controller's port
+bool keyboard_next(uint32_t &number);  // the oldest queued event's number; false for none
+bool keyboard_event_ready();           // the next event may be raised now
+void keyboard_event_to_port();         // the next event into the controller's port
 uint16_t bios_key_take();
+
+// ---- mouse.cpp
+void mouse_driver(regs &r);  // interrupt 33h
+void mouse_irq(regs &r);     // interrupt 74h
+void mouse_power_on();
+bool mouse_next(uint32_t &number);  // as keyboard_next
+bool mouse_event_ready();
+void mouse_event_to_port();
 
 }  // namespace qox1::pc::machine

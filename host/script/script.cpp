@@ -169,6 +169,7 @@ void script_power_on(const script_setup &setup) {
     h.poll = paste_top_up;
     h.unknown_service = host_unknown_service;
     pc_power_on(setup.mode, h);
+    pc_mouse_attach(setup.mouse_buttons);
     qox1_reset();
 }
 

@@ -2,9 +2,10 @@
 // The stand-in for the PC that the library is written against: registers and
 // software interrupts, the interrupt vector table, BIOS video over a BIOS data
 // area, the few DOS services the library uses, the timer and keyboard
-// interrupts, text video memory, the CGA status port and the interrupt flag.
+// interrupts, a mouse and its driver, text video memory, the CGA status port
+// and the interrupt flag.
 //
-// Hosts (host/) power the machine on, feed it key events and timer ticks and
+// Hosts (host/) power the machine on, feed it key and mouse events and timer ticks and
 // read video memory back; the library talks to it only through int86(),
 // the video memory accessors, inportb() and disable()/enable().
 #pragma once
@@ -114,6 +115,24 @@ size_t pc_key_events_pending();  // events queued, not yet raised
 // Events the queue can take now: a host with keys of its own waiting tops
 // the queue up to this, a key being two events (press, release).
 size_t pc_key_room();
+
+// The mouse: power-on leaves none; a host plugs one in with the number of
+// its buttons (1-3; 0 unplugs it). Without one the driver (interrupt 33h)
+// answers that there is no mouse.
+void pc_mouse_attach(int buttons);
+// One mouse event, queued with the key events and raised in the order of
+// both as interrupt 74h, which the driver handles: the cell (0-based) the
+// pointer is on, the buttons held after the event (bit 0 left, 1 right, 2
+// middle) and wheel steps (+ towards the user, - away). Events are raised
+// only while the BIOS keyboard buffer has room, as key presses are, so a
+// handler that stores a key for one finds room. False when the queue is
+// full (64 events) and the event was dropped.
+bool pc_mouse_event(int row, int col, uint8_t buttons, int wheel);
+size_t pc_mouse_events_pending();  // events queued, not yet raised
+size_t pc_mouse_room();            // events the queue can take now
+// The program has the mouse on: it reset the driver and has not disabled it
+// since. A terminal reports the mouse only while this holds.
+bool pc_mouse_active();
 
 // One timer tick (interrupt 08h, which chains to 1Ch), raised at the next
 // delivery point.

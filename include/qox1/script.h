@@ -22,6 +22,7 @@
 struct script_setup {
     int mode = 3;                                           // 3 colour adapter, 7 monochrome adapter
     qox1::pc::pc_datetime now{1990, 3, 7, 3, 14, 5, 9, 0};  // Wednesday 7 March 1990, 14:05:09
+    int mouse_buttons = 2;                                  // a two-button mouse with a wheel; 0 for none
 };
 
 // Powers on a fresh machine and resets the library (qox1_reset). Any

@@ -6,6 +6,17 @@
 REPLAY=$(dirname "$DEMO")/qox1-replay
 [ -x "$REPLAY" ] || fail "no qox1-replay beside $DEMO"
 
+# qox1-replay ARGS: what it says on standard output and on standard error
+# in out, its status in status. A sanitizer build's warning about the script
+# host's coroutine switches is not the tool's.
+run_replay() {
+    out=$("$REPLAY" "$@" 2>"$E2E_DIR/replay.err")
+    status=$?
+    local err
+    err=$(grep -v "ASan doesn't fully support makecontext" "$E2E_DIR/replay.err")
+    [ -z "$err" ] || out="${out:+$out$'\n'}$err"
+}
+
 e2e_start
 e2e_launch QOX1_RECORD="$E2E_DIR/session.rec"
 
@@ -86,8 +97,8 @@ pass "an edited recording: $(echo "$out" | head -n 1), both screens in $at.scree
 sed 's/$/\r/' "$E2E_DIR/session.rec" >"$E2E_DIR/crlf.rec"
 { printf '\357\273\277'; cat "$E2E_DIR/session.rec"; } >"$E2E_DIR/bom.rec"
 for run in "|crlf.rec" "|bom.rec" "TMPDIR=/nonexistent|session.rec"; do
-    out=$(cd "$E2E_DIR" && env ${run%%|*} "$REPLAY" "${run#*|}" 2>&1)
-    [ "$out" = identical ] || fail "$run: $out"
+    out=$(cd "$E2E_DIR" && env ${run%%|*} "$REPLAY" "${run#*|}" 2>"$E2E_DIR/replay.err")
+    [ "$out" = identical ] || fail "$run: $out $(cat "$E2E_DIR/replay.err")"
 done
 pass "CR LF, a byte-order mark and TMPDIR=/nonexistent: identical"
 
@@ -105,8 +116,7 @@ pass "another exit point: $out"
 for run in "$E2E_DIR|$E2E_DIR: is a directory, not a recording" \
     "--screens /nonexistent $E2E_DIR/session.rec|qox1-replay: --screens /nonexistent: No such file or directory" \
     "--svg $E2E_DIR/plain $E2E_DIR/session.rec|qox1-replay: --svg $E2E_DIR/plain: not a directory"; do
-    out=$("$REPLAY" ${run%%|*} 2>&1)
-    status=$?
+    run_replay ${run%%|*}
     [ "$status" = 2 ] && [ "$out" = "${run#*|}" ] || fail "qox1-replay ${run%%|*}: \"$out\" (status $status)"
 done
 pass "a directory as the recording, --screens and --svg that are no folders: status 2"
