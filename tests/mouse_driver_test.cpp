@@ -114,11 +114,11 @@ TEST_F(mouse_driver_test, positions_are_eight_pixels_a_cell_and_stay_on_the_scre
 
 TEST_F(mouse_driver_test, presses_and_releases_are_counted_per_button_with_where_the_last_was) {
     mouse(mouse_driver_reset);
-    event(2, 3, 1);      // left down at (3, 2) cells
-    event(2, 3, 0);      // left up
-    event(5, 6, 1);      // left down again
-    event(5, 6, 3);      // and right down
-    event(7, 1, 1);      // right up elsewhere
+    event(2, 3, 1);  // left down at (3, 2) cells
+    event(2, 3, 0);  // left up
+    event(5, 6, 1);  // left down again
+    event(5, 6, 3);  // and right down
+    event(7, 1, 1);  // right up elsewhere
     regs held = mouse(mouse_driver_position);
     EXPECT_EQ(held.bl, 1) << "the left button is still down";
 

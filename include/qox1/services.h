@@ -14,15 +14,15 @@ namespace qox1::pc {
 
 // ---- interrupt vectors ------------------------------------------------------
 
-constexpr int vec_timer = 0x08;      // timer tick (hardware); chains to vec_user_tick
-constexpr int vec_keyboard = 0x09;   // key press or release (hardware)
-constexpr int vec_video = 0x10;      // BIOS video
+constexpr int vec_timer = 0x08;        // timer tick (hardware); chains to vec_user_tick
+constexpr int vec_keyboard = 0x09;     // key press or release (hardware)
+constexpr int vec_video = 0x10;        // BIOS video
 constexpr int vec_key_service = 0x16;  // BIOS keyboard services
-constexpr int vec_user_tick = 0x1C;  // the place for tick handlers
-constexpr int vec_dos = 0x21;        // DOS
-constexpr int vec_break = 0x23;      // break handler: ends the program
-constexpr int vec_mouse = 0x33;      // the mouse driver
-constexpr int vec_mouse_irq = 0x74;  // the mouse moved or a button changed (hardware, IRQ 12)
+constexpr int vec_user_tick = 0x1C;    // the place for tick handlers
+constexpr int vec_dos = 0x21;          // DOS
+constexpr int vec_break = 0x23;        // break handler: ends the program
+constexpr int vec_mouse = 0x33;        // the mouse driver
+constexpr int vec_mouse_irq = 0x74;    // the mouse moved or a button changed (hardware, IRQ 12)
 
 // ---- BIOS video functions (AH for vec_video) --------------------------------
 
