@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -155,8 +156,11 @@ void record_start(const char *program, int mode, const pc_datetime &start) {
     // Without waiting: a FIFO that nobody reads is ENXIO here.
     fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
+        int error = errno;
+        struct stat st;
+        bool fifo = error == ENXIO && stat(name, &st) == 0 && S_ISFIFO(st.st_mode);
         std::snprintf(stopped, sizeof stopped, "%s",
-                      errno == ENXIO ? "no process has the FIFO open for reading" : std::strerror(errno));
+                      fifo ? "no process has the FIFO open for reading" : std::strerror(error));
         return;
     }
     char when[64], name_line[256];

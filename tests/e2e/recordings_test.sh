@@ -36,9 +36,24 @@ a_session() {
     e2e_wait_exit 15
 }
 
+# In and out of the character screen 16 times: a new screen at each wait,
+# some 100 KiB of recording.
+a_long_session() {
+    for _ in $(seq 16); do
+        send C
+        wait_row 7 "Please enter the first name."
+        send Escape
+        wait_row 25 "Go back and edit the above screen..." 5
+        send Q
+        wait_row 2 "Main Menu" 5
+    done
+    send E
+    e2e_wait_exit 15
+}
+
 # Each FIFO case: the helpers at its other end, what stderr must say.
 fifo="$E2E_DIR/session.fifo"
-for case in "reader leaves" "no reader" "reader stops reading"; do
+for case in "reader leaves" "no reader" "reader stops reading" "reader stops reading, a long session"; do
     rm -f "$fifo" "$E2E_DIR/fifo.err"
     mkfifo "$fifo"
     case $case in
@@ -48,18 +63,20 @@ for case in "reader leaves" "no reader" "reader stops reading"; do
         want="stopped: Broken pipe" ;;
     "no reader")
         want="stopped: no process has the FIFO open for reading" ;;
-    "reader stops reading")
+    "reader stops reading"*)
         # A reader that never reads, and the pipe full before the program
-        # comes: nothing it writes can go.
+        # comes: nothing it writes can go. A short session waits for it at
+        # the end; a long one gives up as soon as it is 64 KiB behind.
         sleep 1000 <"$fifo" &
         HELPERS=$!
         cat /dev/zero >"$fifo" &
         HELPERS="$HELPERS $!"
-        want="stopped: nothing read it for 5 seconds" ;;
+        want="stopped: nothing read it for 5 seconds"
+        [ "$case" = "reader stops reading" ] || want="stopped: its reader fell 64 KiB behind" ;;
     esac
     send "clear" Enter
     e2e_launch QOX1_RECORD="$fifo" "2>$E2E_DIR/fifo.err"
-    a_session
+    if [ "$case" = "reader stops reading, a long session" ]; then a_long_session; else a_session; fi
     [ "$EXIT_STATUS" = 0 ] || fail "$case: the program ended with status $EXIT_STATUS"
     grep -qF "qox1demo: recording to $fifo $want" "$E2E_DIR/fifo.err" ||
         fail "$case: stderr says \"$(cat "$E2E_DIR/fifo.err")\", not \"$want\""
