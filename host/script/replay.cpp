@@ -73,7 +73,8 @@ struct recording {
 
 // Past these a file is not a recording this replay takes: the terminal
 // host's lines are under 400 bytes, and a day of running (a line for each
-// of its 1.6 million ticks) comes to some 35 MiB.
+// of its 1.6 million ticks) comes to some 35 MiB, and 16 MiB of screens
+// at most.
 constexpr size_t line_limit = 4096;
 constexpr uint64_t size_limit = uint64_t(64) << 20;
 
