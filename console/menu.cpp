@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The light-bar menu.
+#include <cstring>
+
 #include <qox1/menu.h>
+#include <qox1/mouse.h>
 #include <qox1/services.h>
+#include "console/input.h"
 
 using namespace qox1::pc;
 
@@ -52,6 +56,14 @@ void item_current(const menu_item *it) {
     scr_goto(it->row, it->col);
 }
 
+// The item whose text covers the cell, or -1.
+int item_at(const menu_item *const *items, int row, int col) {
+    for (int i = 0; items[i]; ++i)
+        if (row == items[i]->row && col >= items[i]->col && col < items[i]->col + int(std::strlen(items[i]->text)))
+            return i;
+    return -1;
+}
+
 }  // namespace
 
 int menu_select(const menu_item *const *items, key_hook *const *hooks) {
@@ -68,9 +80,35 @@ int menu_select(const menu_item *const *items, key_hook *const *hooks) {
     int current = 0;
     item_current(items[current]);
     key_flush();
+    qox1::detail::mouse_press_forget();
     for (;;) {
         int key;
         while ((key = key_get()) == 0) {
+        }
+        if (key_pasted) {
+            qox1::detail::paste_dropped();
+            continue;
+        }
+        if (key == KEY_MOUSE) {
+            // The wheel moves the bar a step at a time, as Up and Down do; a
+            // click on an item chooses it; a click on a mouse area is its key.
+            int n = last + 1, steps = mouse_event == MOUSE_WHEEL ? mouse_wheel : 0;
+            int clicked = -1;
+            if (mouse_event == MOUSE_RELEASE && mouse_button == MOUSE_LEFT) {
+                int at = item_at(items, mouse_row, mouse_col);
+                if (at >= 0 && at == item_at(items, qox1::detail::mouse_press_row, qox1::detail::mouse_press_col))
+                    clicked = at;
+                else if (at < 0)
+                    key = qox1::detail::mouse_click_key();
+            }
+            if (steps != 0 || clicked >= 0) {
+                item_normal(items[current]);
+                current = clicked >= 0 ? clicked : ((current + steps) % n + n) % n;
+                item_current(items[current]);
+                if (clicked >= 0) break;
+                continue;
+            }
+            if (key == KEY_MOUSE || key == 0) continue;
         }
         item_normal(items[current]);
         bool chosen = false;

@@ -3,6 +3,7 @@
 // editors and the application's hooks, which take no arguments; and the
 // editors' two settings, the letters they take and the decimal point.
 #include <qox1/form.h>
+#include "form/edit_keys.h"
 
 // Each global with the value it starts with, written here once for both
 // the definitions and form_reset.
@@ -31,4 +32,5 @@ void form_reset() {
 #define QOX1_RESET(type, name, value) name = value;
     QOX1_FIELD_GLOBALS(QOX1_RESET)
 #undef QOX1_RESET
+    qox1::detail::edit_reset();
 }

@@ -2,6 +2,7 @@
 // The form loop: draws a field list, then visits its fields one by one with
 // their before and after hooks, moving as the key that ended each edit says.
 #include <qox1/form.h>
+#include "form/edit_keys.h"
 #include "form/value.h"
 #include "form/visit.h"
 
@@ -42,12 +43,14 @@ void field_show(const void *data, const char *picture) {
 
 int form_edit(field_def *const *list, key_hook *const *hooks) {
     form_show(list);
-    const visit_rules rules = {.hooks = hooks, .reload_after_every_edit = true};
+    const visit_rules rules = {.hooks = hooks, .reload_after_every_edit = true, .form = list};
     int k = 0;
-    int last_key = 0;  // also the result for an empty list
+    int last_key = 0;   // also the result for an empty list
+    int start_col = 0;  // where a click in the field fell
     while (list[k]) {
         const field_def &f = *list[k];
-        int key = visit_field(k, f, rules);
+        int key = visit_field(k, f, rules, start_col);
+        start_col = 0;
         if (key == visit_skipped) {
             // A skip always moves forward, whatever key led here.
             visit_draw(f);
@@ -56,7 +59,11 @@ int form_edit(field_def *const *list, key_hook *const *hooks) {
         }
         last_key = key;
         switch (key) {
-        case 0: break;  // a key handler ran: enter the field afresh
+        case 0: break;   // a key handler ran: enter the field afresh
+        case KEY_MOUSE:  // a click in another field: that one, where it fell
+            k = edit_clicked.field;
+            start_col = edit_clicked.col;
+            break;
         case KEY_UP:
             if (k > 0) --k;
             break;

@@ -5,8 +5,11 @@
 #include <cstdio>
 
 #include <qox1/form.h>
+#include <qox1/mouse.h>
 #include <qox1/services.h>
 #include <qox1/window.h>
+#include "console/input.h"
+#include "form/edit_keys.h"
 #include "form/visit.h"
 
 using namespace qox1::detail;
@@ -41,16 +44,29 @@ void restore_globals(const saved_field &s) {
     field_bg = s.bg;
 }
 
-// 0 cancels; a number beyond the list asks again.
+// 0 cancels; a number beyond the list asks again. A click on a field (its
+// label) answers with its number, as a menu takes a click on an item.
 int ask_line(int count) {
     scr_color(0, 15);
     scr_clear_area(screen_rows, 1, screen_rows, screen_cols);
     scr_goto(screen_rows, 2);
     scr_puts(" Enter line # to edit >   <");
+    mouse_press_forget();
+    bool fresh = true;
     for (;;) {
         scr_goto(screen_rows, 25);
-        buf_clear(jump_text, 4);
-        pic_input(jump_text, "999");
+        if (fresh) buf_clear(jump_text, 4);
+        if (pic_input_mouse(jump_text, "999") == KEY_MOUSE) {
+            if (mouse_event == MOUSE_RELEASE) {
+                int k = field_at(cur_form, mouse_row, mouse_col);
+                if (k >= 0 && k == field_at(cur_form, mouse_press_row, mouse_press_col)) return k + 1;
+            }
+            // The entry again as it was, the cursor where it was.
+            fresh = false;
+            edit_next.start_col = edit_clicked.from_col;
+            continue;
+        }
+        fresh = true;
         int n = 0;
         std::sscanf(jump_text, "%d", &n);
         if (n >= 0 && n <= count) return n;

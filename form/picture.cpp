@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The picture-mask editor: a fixed-width character buffer edited in place,
 // position by position, under a mask of input classes and literals. What is
-// on the screen is always drawn from the buffer itself.
+// on the screen is always drawn from the buffer itself. A click moves the
+// cursor, or (in a form) ends the edit for another field; a paste types into
+// the field, and nothing else of it reaches the field.
 #include <cstring>
 
 #include <qox1/form.h>
+#include <qox1/mouse.h>
+#include "console/input.h"
 #include "form/edit_keys.h"
 
 using namespace qox1::detail;
@@ -93,10 +97,12 @@ struct editor {
     char *data;
     const char *pic;
     int n;
-    int row, col;     // the field's first column
-    int i = 0;        // buffer index under the cursor
-    bool form_field;  // pic_edit, on a form field, rather than pic_input
-    char point = 0;   // for a number: the point digit positions take, for '.' too
+    int row, col;             // the field's first column
+    int i = 0;                // buffer index under the cursor
+    bool form_field;          // pic_edit, on a form field, rather than pic_input
+    char point = 0;           // for a number: the point digit positions take, for '.' too
+    bool clicks_out = false;  // a left button event outside the field ends the edit
+    edit_setting setting{};   // the form loop's, taken at the start
 
     // What position j makes of c: a number's point typed either way is
     // stored as its own, the rest as the position's class says.
@@ -124,6 +130,22 @@ struct editor {
         col = (at & 0xFF) - n;
         put_cursor(0);
         i = 0;
+        if (setting.start_col > col) move_to(setting.start_col - col);
+    }
+
+    // The position under (r, c), or -1 off the field.
+    int position_at(int r, int c) const { return r == row && c >= col && c < col + n ? c - col : -1; }
+
+    // The cursor to position j as Right and Left would take it there
+    // (settle then moves it off a literal).
+    void move_to(int j) {
+        if (j >= n) j = n - 1;
+        while (i < j)
+            right();
+        if (j < i) {
+            put_cursor(j);
+            i = j;
+        }
     }
 
     // The cursor rests on an input position, or on the last position when
@@ -235,15 +257,18 @@ struct editor {
         i = s + 1;
     }
 
-    void type(int key) {
+    void type(int key, bool pasted = false) {
         if (i >= n) return;
         changed();  // also for a refused character
         int c = accept(key, i);
         if (c == 0) {
             // While letters beyond ASCII are taken, a refused character
             // sounds the bell, so that one the field cannot hold is not
-            // lost unnoticed.
-            if (pic_national) scr_putc(7);
+            // lost unnoticed; a paste has one bell for all it loses.
+            if (pasted)
+                paste_dropped();
+            else if (pic_national)
+                scr_putc(7);
             return;
         }
         if (insert_mode) {
@@ -311,6 +336,55 @@ struct editor {
             data[j] = 0;
     }
 
+    // A mouse event: 0 when it is done with, KEY_MOUSE when it ends the edit
+    // (edit_clicked says where), else the key a click on a mouse area gives.
+    int on_mouse() {
+        if (mouse_button != MOUSE_LEFT || (mouse_event != MOUSE_PRESS && mouse_event != MOUSE_RELEASE)) return 0;
+        int j = position_at(mouse_row, mouse_col);
+        bool press = mouse_event == MOUSE_PRESS;
+        if (press && j >= 0) {
+            move_to(j);
+            return 0;
+        }
+        if (j >= 0) return 0;
+        if (clicks_out) {
+            edit_clicked = {-1, mouse_col, col + i};
+            return KEY_MOUSE;
+        }
+        if (!form_field) return 0;
+        int k = field_at(setting.form, mouse_row, mouse_col);
+        if (press && k >= 0) {
+            edit_clicked = {k, mouse_col, col + i};
+            return KEY_MOUSE;
+        }
+        // A click on a mouse area, pressed off every field.
+        if (press || position_at(mouse_press_row, mouse_press_col) >= 0 ||
+            field_at(setting.form, mouse_press_row, mouse_press_col) >= 0)
+            return 0;
+        return mouse_click_key();
+    }
+
+    // A pasted key: 0 when it is done with, or the key that ends the edit.
+    // Characters are typed; a line break or a tab is Enter where another
+    // field follows, and the end of the paste where none does; the rest goes
+    // nowhere.
+    int on_paste(int key) {
+        if (!form_field) {
+            paste_dropped();
+            return 0;
+        }
+        if (key == KEY_ENTER || key == '\n' || key == KEY_TAB) {
+            if (setting.next_field) return KEY_ENTER;
+            paste_stop();
+            return 0;
+        }
+        if (key >= 0x20 && key <= 0xFF && key != 0x7F)
+            type(key, true);
+        else
+            paste_dropped();
+        return 0;
+    }
+
     // The key that ended editing, or 0 when a key handler took a key.
     int run(key_hook *const *hooks) {
         prepare();
@@ -318,6 +392,19 @@ struct editor {
             settle();
             int key;
             while ((key = key_get()) == 0) {
+            }
+            int ends = 0;
+            if (key_pasted) {
+                ends = on_paste(key);
+                if (ends == 0) continue;
+            } else if (key == KEY_MOUSE) {
+                ends = on_mouse();
+                if (ends == 0) continue;
+                if (ends != KEY_MOUSE) key = ends, ends = 0;  // a mouse area's key, as typed
+            }
+            if (ends) {
+                trim();
+                return ends;
             }
             if (form_field && hooks && hook_dispatch(key, hooks)) {
                 data[n] = 0;
@@ -333,18 +420,30 @@ struct editor {
 
 }  // namespace
 
-int pic_edit(char *data, const char *picture, key_hook *const *hooks) {
-    editor e{data, picture, int(std::strlen(picture)), 0, 0, 0, true};
+namespace {
+
+// An editor call, with the form loop's setting for it.
+int edit(char *data, const char *picture, key_hook *const *hooks, bool form_field, char point, bool clicks_out) {
+    editor e{data, picture, int(std::strlen(picture)), 0, 0, 0, form_field, point, clicks_out, edit_next};
+    edit_next = {};
     return e.run(hooks);
+}
+
+}  // namespace
+
+int pic_edit(char *data, const char *picture, key_hook *const *hooks) {
+    return edit(data, picture, hooks, true, 0, false);
 }
 
 int qox1::detail::pic_edit_number(char *data, const char *picture, key_hook *const *hooks, char point) {
-    editor e{data, picture, int(std::strlen(picture)), 0, 0, 0, true, point};
-    return e.run(hooks);
+    return edit(data, picture, hooks, true, point, false);
 }
 
 char *pic_input(char *data, const char *picture) {
-    editor e{data, picture, int(std::strlen(picture)), 0, 0, 0, false};
-    e.run(nullptr);
+    edit(data, picture, nullptr, false, 0, false);
     return data;
+}
+
+int qox1::detail::pic_input_mouse(char *data, const char *picture) {
+    return edit(data, picture, nullptr, false, 0, true);
 }

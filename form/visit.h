@@ -22,6 +22,10 @@ struct visit_rules {
     // jump only before the after hook, so without one what the before hook
     // left in them stays.
     bool reload_after_every_edit;
+    // The loop's list: a click in another of its fields ends the edit with
+    // KEY_MOUSE (edit_clicked says which), and a pasted line break moves on
+    // where a field follows. The jump's edit has none.
+    field_def *const *form = nullptr;
 };
 
 // What visit_field returns when the before hook cleared field_ok: no edit
@@ -30,6 +34,9 @@ constexpr int visit_skipped = -1;
 
 // Visits field k: the key that ended its last edit, 0 when a key handler
 // took a key, or visit_skipped. field_ok is 1 afterwards unless skipped.
-int visit_field(int k, const field_def &f, const visit_rules &rules);
+// The first edit starts on column start_col, where a click fell (0: the
+// field's first position); after a click that the after hook refused, the
+// next starts where the cursor was.
+int visit_field(int k, const field_def &f, const visit_rules &rules, int start_col = 0);
 
 }  // namespace qox1::detail

@@ -4,6 +4,8 @@
 
 void qox1_reset() {
     scr_reset();
+    key_reset();
+    mouse_state_reset();
     menu_reset();
     form_reset();
     saver_reset();

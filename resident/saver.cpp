@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The screen blanker: after a period without keyboard interrupts it saves
-// the attribute of every cell and sets it to black on black; the next
-// keyboard interrupt puts the attributes back. The characters stay.
+// The screen blanker: after a period without keyboard interrupts (or mouse
+// events) it saves the attribute of every cell and sets it to black on
+// black; the next keyboard interrupt puts the attributes back, and so does
+// the next mouse event, which does nothing else. The characters stay.
 #include <qox1/resident.h>
 
 #include <qox1/services.h>
+#include "resident/saver.h"
 
 using namespace qox1::pc;
 
@@ -14,7 +16,16 @@ saver_data saver_state;
 
 void saver_reset() { saver_state = saver_data{}; }
 
-namespace {}  // namespace
+namespace {
+
+// The attributes back as they were before the screen went dark.
+void unblank(saver_data &s) {
+    for (int k = 0; k < screen_cells; ++k)
+        vid_poke(s.saver_video_seg, uint16_t(cell_bytes * k + 1), s.saver_attrs[k]);
+    s.saver_blanked = 0;
+}
+
+}  // namespace
 
 void saver_install(int16_t n) {
     saver_data &s = saver_state;
@@ -64,12 +75,20 @@ void saver_tick(regs &r) {
 
 void saver_key(regs &r) {
     saver_data &s = saver_state;
-    if (s.saver_blanked != 0) {
-        for (int k = 0; k < screen_cells; ++k)
-            vid_poke(s.saver_video_seg, uint16_t(cell_bytes * k + 1), s.saver_attrs[k]);
-        s.saver_blanked = 0;
-    }
+    if (s.saver_blanked != 0) unblank(s);
     s.saver_countdown = s.saver_period;
     // The blanker reads nothing from the keyboard: the key goes on to the BIOS.
     if (s.saver_prev_keyboard) s.saver_prev_keyboard(r);
+}
+
+// Run from the library's mouse handler, inside the mouse interrupt: the
+// mouse has no vector of the blanker's own, so that a program without the
+// mouse keeps the vectors and calls it always had.
+bool qox1::detail::saver_mouse() {
+    saver_data &s = saver_state;
+    if (!s.saver_installed) return false;
+    s.saver_countdown = s.saver_period;
+    if (s.saver_blanked == 0) return false;
+    unblank(s);
+    return true;
 }

@@ -38,9 +38,21 @@ const void *test_stack_bottom = nullptr;
 size_t test_stack_size = 0;
 #endif
 
-// Keys typed by the test, given to the program one at a time.
-std::array<uint16_t, 4096> typed;
+// Keys typed and mouse events made by the test, given to the program one at
+// a time.
+struct typed_input {
+    enum kind_t : uint8_t { key, click, wheel } kind;
+    uint16_t code;  // a key's code, or the wheel's steps
+    int16_t row, col;
+};
+std::array<typed_input, 4096> typed;
 size_t typed_head = 0, typed_count = 0;
+
+void type_in(const typed_input &in) {
+    if (typed_count == typed.size()) return;
+    typed[(typed_head + typed_count) % typed.size()] = in;
+    ++typed_count;
+}
 
 script_observer observer;
 
@@ -81,11 +93,21 @@ void trampoline() {
     to_test(state::done);
 }
 
-void give_key(uint16_t code) {
-    uint8_t scan, ch;
-    key_code_event(code, scan, ch);
-    pc_key_event(scan, ch, false);
-    pc_key_event(scan, ch, true);
+void give(const typed_input &in) {
+    switch (in.kind) {
+    case typed_input::key: {
+        uint8_t scan, ch;
+        key_code_event(in.code, scan, ch);
+        pc_key_event(scan, ch, false);
+        pc_key_event(scan, ch, true);
+        break;
+    }
+    case typed_input::click:
+        pc_mouse_event(in.row - 1, in.col - 1, 1, 0);
+        pc_mouse_event(in.row - 1, in.col - 1, 0, 0);
+        break;
+    case typed_input::wheel: pc_mouse_event(in.row - 1, in.col - 1, 0, int16_t(in.code)); break;
+    }
 }
 
 // Pasted keys wait here while the machine's event queue is full and move in
@@ -112,12 +134,13 @@ void paste_top_up() {
 
 void host_idle() {
     if (observer.point) observer.point(true);
-    if (break_owed || pasted_count > 0 || pc_key_events_pending() > 0 || pc_ticks_pending() > 0) {
+    if (break_owed || pasted_count > 0 || pc_key_events_pending() > 0 || pc_mouse_events_pending() > 0 ||
+        pc_ticks_pending() > 0) {
         break_owed = false;
         return;
     }
     if (typed_count > 0) {
-        give_key(typed[typed_head]);
+        give(typed[typed_head]);
         typed_head = (typed_head + 1) % typed.size();
         --typed_count;
         return;
@@ -199,10 +222,12 @@ void script_run() {
 bool script_done() { return prog == state::done; }
 int script_terminated() { return terminated; }
 
-void script_key(uint16_t code) {
-    if (typed_count == typed.size()) return;
-    typed[(typed_head + typed_count) % typed.size()] = code;
-    ++typed_count;
+void script_key(uint16_t code) { type_in({typed_input::key, code, 0, 0}); }
+
+void script_click(int row, int col) { type_in({typed_input::click, 0, int16_t(row), int16_t(col)}); }
+
+void script_wheel(int row, int col, int steps) {
+    type_in({typed_input::wheel, uint16_t(int16_t(steps)), int16_t(row), int16_t(col)});
 }
 
 void script_type(const char *text) {
@@ -210,11 +235,28 @@ void script_type(const char *text) {
         script_key(uint8_t(*text));
 }
 
+namespace {
+
+void paste_in(uint16_t code) {
+    pasted[(pasted_head + pasted_count) % pasted.size()] = code;
+    ++pasted_count;
+}
+
+}  // namespace
+
 void script_paste(const char *text) {
-    for (; *text && pasted_count < pasted.size(); ++text) {
-        pasted[(pasted_head + pasted_count) % pasted.size()] = uint8_t(*text);
-        ++pasted_count;
-    }
+    for (; *text && pasted_count < pasted.size(); ++text)
+        paste_in(uint8_t(*text));
+    paste_top_up();
+}
+
+void script_bracketed_paste(const char *text) {
+    // Its end always goes in, however much of the text finds room.
+    if (pasted_count + 2 > pasted.size()) return;
+    paste_in(KEY_PASTE_START);
+    for (; *text && pasted_count + 1 < pasted.size(); ++text)
+        paste_in(uint8_t(*text));
+    paste_in(KEY_PASTE_END);
     paste_top_up();
 }
 

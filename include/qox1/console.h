@@ -46,8 +46,14 @@ void cursor_hide();                                   // no cursor
 // ---- keyboard -----------------------------------------------------------------
 int key_get();         // the waiting key, or 0 at once
 void key_flush();      // discards every waiting key
-int key_wait();        // flushes, then waits for a key (never 0)
+int key_wait();        // flushes, then waits for a key typed (never 0, a paste or the mouse)
 int key_echo_upper();  // flushes, waits, writes the key upper-cased and printable
+// 1 when the key key_get returned last came from a paste (between
+// KEY_PASTE_START and KEY_PASTE_END), else 0. Only form fields take pasted
+// keys; every other loop drops them, with one bell for the whole paste.
+extern int16_t key_pasted;
+// The keyboard's state back to its start: no paste.
+void key_reset();
 // Runs the handler of the first hook (null-ended list, may be null) for
 // key; 1 if one ran.
 int hook_dispatch(int key, key_hook *const *hooks);

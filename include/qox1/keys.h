@@ -2,7 +2,9 @@
 // Key codes: what key_get() returns, what key hooks match, what the hosts
 // deliver and what tests type. 0 is no key; 1-255 is a character (a key
 // that types one, Ctrl + letter as 1-26); KEY_EXT | scan code is a key
-// that types no character, the scan code the PC keyboard gives for it.
+// that types no character, the scan code the PC keyboard gives for it, or
+// one of the few codes no key gives (the mouse, pastes, a character the code
+// page lacks).
 // Depends on nothing, so that hosts and tests can name keys without the
 // rest of the library.
 #pragma once
@@ -122,6 +124,15 @@ constexpr uint16_t KEY_SHIFT_TAB = 0x0F0F;  // Shift+Tab (back tab)
 constexpr uint16_t KEY_ALT_BS = 0x0F0E;     // Alt+Backspace
 constexpr uint16_t KEY_ALT_ENTER = 0x0F1C;  // Alt+Enter
 constexpr uint16_t KEY_ALT_TAB = 0x0FA5;    // Alt+Tab
+
+// ---- the mouse and pastes: scan codes no PC key gives -------------------------------
+// A mouse event, once the program turned the mouse on (mouse_reset): what it
+// was and where is in the mouse_ globals of <qox1/mouse.h>.
+constexpr uint16_t KEY_MOUSE = 0x0FFE;
+// A terminal's paste begins and ends: the keys between the two were pasted.
+// key_get takes both itself and marks the keys between with key_pasted.
+constexpr uint16_t KEY_PASTE_START = 0x0FFC;
+constexpr uint16_t KEY_PASTE_END = 0x0FFD;
 
 // ---- Alt + a key that types a character: that key's scan code alone -----------------
 // Shifted or not: Alt+a and Alt+A are both KEY_ALT_A, Alt+! is KEY_ALT_1.

@@ -9,6 +9,7 @@
 #include <qox1/keys.h>
 #include <qox1/locale.h>
 #include <qox1/menu.h>
+#include <qox1/mouse.h>
 #include <qox1/resident.h>
 #include <qox1/services.h>
 #include <qox1/version.h>

@@ -79,10 +79,20 @@ int script_terminated();
 void script_type(const char *text);
 void script_key(uint16_t code);
 // Pasting: all events go straight into the machine's keyboard queue, to be
-// raised as fast as the BIOS buffer takes them.
+// raised as fast as the BIOS buffer takes them, as a fast keyboard types
+// ahead.
 void script_paste(const char *text);
+// A paste from a terminal with bracketed paste: the text as script_paste
+// gives it, between KEY_PASTE_START and KEY_PASTE_END, so that the program
+// knows it for pasted (key_pasted).
+void script_bracketed_paste(const char *text);
 // A key press or release alone, straight into the keyboard queue.
 void script_raw_key(uint8_t scan, uint8_t ch, bool release);
+
+// The mouse, as a person uses it: each call is given to the program when it
+// waits for input, as a typed key is. Rows and columns 1-based.
+void script_click(int row, int col);             // the left button pressed and released there
+void script_wheel(int row, int col, int steps);  // the wheel turned there: + towards the user (down)
 
 // Advances the clock by n timer ticks; the program (if suspended) runs on
 // afterwards until it waits again.
