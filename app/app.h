@@ -8,6 +8,8 @@ using namespace qox1::pc;
 
 // The frame every screen shares, and the message row.
 void frame_draw(const char *title);
+// Where "F1 Help" and "F2 Jump" stand on row 25: a click there is the key.
+extern const mouse_area *const function_key_areas[];
 void msg_line(const char *text);
 int closing_screen();
 

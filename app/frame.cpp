@@ -10,7 +10,13 @@ namespace {
 
 const char function_keys[] = "F1 Help | F2 Jump | F3      | F4      | F5      | F6      | F7      | F8";
 
+// The line starts in column 2; each name is seven characters.
+const mouse_area help_area = {.row = screen_rows, .col = 2, .width = 7, .key = KEY_F1};
+const mouse_area jump_area = {.row = screen_rows, .col = 12, .width = 7, .key = KEY_F2};
+
 }  // namespace
+
+const mouse_area *const function_key_areas[] = {&help_area, &jump_area, nullptr};
 
 void frame_draw(const char *title) {
     static char today[11];

@@ -50,6 +50,7 @@ isr prev_break_vector = nullptr;
 // Everything the program hooked comes off before it goes, in the reverse
 // order of hooking; the screen is left light grey on black.
 void shut_down() {
+    mouse_off();
     clock_remove();
     saver_remove();
     scr_color(7, 0);
@@ -89,6 +90,8 @@ int main() {
     // Both hook 1Ch; the clock goes in front of the blanker.
     saver_install(3000);
     clock_install(1, 71, 4, 15);
+    // Clicks and the wheel, where there is a mouse.
+    mouse_reset();
     int choice;
     do {
         frame_draw("QOX1 Demonstration Software -- Main Menu");

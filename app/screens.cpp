@@ -178,7 +178,11 @@ void demo_loop(const demo_screen &s) {
         s.labels();
         msg_line("Please enter above data...");
         cur_form = s.form;
+        // Row 25 shows the function keys while the form is edited; the
+        // action bar's descriptions take it afterwards.
+        mouse_areas = function_key_areas;
         form_edit(s.form, demo_hooks);
+        mouse_areas = nullptr;
         msg_line("");
         uint8_t image[sizeof(character_record)];
         switch (menu_select(action_menu, demo_hooks)) {
