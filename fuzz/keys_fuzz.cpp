@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The terminal key decoder on any bytes, arriving in bursts with the escape
 // delay passing between some of them. Every key it gives must be one a PC
-// keyboard gives, it may never give more keys than it was fed bytes, and
-// once a pause has passed it must decode as a fresh decoder does.
+// keyboard gives, every mouse report a cell of the terminal, it may never
+// give more events than it was fed bytes, and once a pause has passed (and
+// a paste left open has had its end) it must decode as a fresh decoder does.
 //
 // Input: a settings byte (UTF-8 or a single-byte locale, which byte is
-// Backspace, whether terminfo sequences are added), the sequences if any,
-// then bursts: a length byte (low 6 bits; bit 7 set means no pause after
-// the burst) and that many bytes.
+// Backspace, whether terminfo sequences are added, whether mouse reports
+// are decoded), the sequences if any, then bursts: a length byte (low 6
+// bits; bit 7 set means no pause after the burst) and that many bytes.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -56,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     key_decoder d, fresh;
     configure(d, settings);
     configure(fresh, settings);
+    d.set_mouse(settings & 16);
+    fresh.set_mouse(settings & 16);
     if (settings & 8) {
         // Sequences as a terminal description could name them, from the
         // input; the decoder takes those it can tell apart.
@@ -71,13 +74,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
     }
 
-    size_t fed = 0, keys = 0;
+    size_t fed = 0, events = 0;
     auto drain = [&] {
-        for (uint16_t k; d.take(k);) {
-            ++keys;
-            fuzz_check(fuzz_is_pc_key(k), "a key no PC keyboard gives");
+        for (decoded e; d.take(e);) {
+            ++events;
+            if (e.kind == decoded::key) fuzz_check(fuzz_is_pc_key(e.code), "a key no PC keyboard gives");
+            if (e.kind == decoded::mouse) {
+                fuzz_check(settings & 16, "a mouse event while the mouse is off");
+                fuzz_check(e.row >= 1 && e.col >= 1 && e.button <= 3 && e.action <= decoded::wheel_down,
+                           "a mouse event at no cell, or of no kind");
+            }
         }
-        fuzz_check(keys <= fed, "more keys than bytes");
+        fuzz_check(events <= fed, "more events than bytes");
     };
     while (!in.empty()) {
         uint8_t head = in.byte();
@@ -93,6 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
     }
 
+    // A paste ends only with its end mark, however long the pause.
+    if (d.pasting()) {
+        for (const char *b = "\x1b[201~"; *b; ++b)
+            d.feed(uint8_t(*b)), ++fed;
+        drain();
+        fuzz_check(!d.pasting(), "a paste that its end mark does not end");
+    }
     fuzz_check(decode_probe(d) == decode_probe(fresh), "decodes differently from a fresh decoder after a pause");
     return 0;
 }

@@ -506,4 +506,218 @@ TEST(terminal_keys_test, known_sequences_back_to_back_split_correctly) {
     }
 }
 
+// ---- mouse reports and pastes ---------------------------------------------------
+
+using events = std::vector<decoded>;
+
+decoded key_of(uint16_t k) {
+    decoded e;
+    e.code = k;
+    return e;
+}
+decoded mouse_at(int row, int col, uint8_t button, decoded::action_t action) {
+    decoded e;
+    e.kind = decoded::mouse;
+    e.row = row, e.col = col, e.button = button, e.action = action;
+    return e;
+}
+decoded mark(decoded::kind_t kind) {
+    decoded e;
+    e.kind = kind;
+    return e;
+}
+const decoded start = mark(decoded::paste_start), end = mark(decoded::paste_end);
+events text(const std::string &s) {
+    events out;
+    for (char c : s)
+        out.push_back(key_of(uint8_t(c)));
+    return out;
+}
+events operator+(events a, const events &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::string describe(const events &es) {
+    std::string out;
+    char buf[64];
+    for (const decoded &e : es) {
+        if (e.kind == decoded::key) std::snprintf(buf, sizeof buf, "key %04X ", e.code);
+        if (e.kind == decoded::mouse)
+            std::snprintf(buf, sizeof buf, "mouse %d,%d b%d a%d ", e.row, e.col, e.button, int(e.action));
+        if (e.kind == decoded::paste_start) std::snprintf(buf, sizeof buf, "[paste ");
+        if (e.kind == decoded::paste_end) std::snprintf(buf, sizeof buf, "paste] ");
+        out += buf;
+    }
+    return out;
+}
+
+// Each chunk as one read from the terminal; the escape delay passes only
+// after the last one (or after each, when asked).
+events decode_events(std::initializer_list<std::string> chunks, bool mouse = true, bool pause_between = false) {
+    key_decoder d;
+    d.set_mouse(mouse);
+    events out;
+    auto drain_events = [&] {
+        for (decoded e; d.take(e);)
+            out.push_back(e);
+    };
+    for (const std::string &chunk : chunks) {
+        for (char c : chunk)
+            d.feed(uint8_t(c));
+        if (pause_between) d.timeout();
+        drain_events();
+    }
+    d.timeout();
+    drain_events();
+    return out;
+}
+
+struct event_case {
+    const char *what;
+    std::string bytes;
+    events want;
+};
+
+using A = decoded;
+const event_case mouse_cases[] = {
+    // SGR (1006): ESC [ < button ; column ; row, M pressed or m released
+    {"sgr left press", "\x1b[<0;10;5M", {mouse_at(5, 10, 0, A::press)}},
+    {"sgr left release", "\x1b[<0;10;5m", {mouse_at(5, 10, 0, A::release)}},
+    {"sgr middle press", "\x1b[<1;80;25M", {mouse_at(25, 80, 1, A::press)}},
+    {"sgr right press", "\x1b[<2;1;1M", {mouse_at(1, 1, 2, A::press)}},
+    {"sgr wheel up", "\x1b[<64;3;4M", {mouse_at(4, 3, 0, A::wheel_up)}},
+    {"sgr wheel down", "\x1b[<65;3;4M", {mouse_at(4, 3, 0, A::wheel_down)}},
+    {"sgr wheel sideways is nothing", "\x1b[<66;3;4M\x1b[<67;3;4M", {}},
+    {"sgr move with the left button", "\x1b[<32;7;8M", {mouse_at(8, 7, 0, A::move)}},
+    {"sgr move with none", "\x1b[<35;7;8M", {mouse_at(8, 7, 3, A::move)}},
+    {"sgr ctrl, alt and shift are no other button",
+     "\x1b[<16;3;4M\x1b[<8;3;4m\x1b[<4;3;4M",
+     {mouse_at(4, 3, 0, A::press), mouse_at(4, 3, 0, A::release), mouse_at(4, 3, 0, A::press)}},
+    {"sgr beyond the page is still a cell of the terminal", "\x1b[<0;300;200M", {mouse_at(200, 300, 0, A::press)}},
+    {"sgr column 0 is out of range", "\x1b[<0;0;5M", {}},
+    {"sgr row 0 is out of range", "\x1b[<0;5;0M", {}},
+    {"sgr number too large", "\x1b[<0;99999;5M", {}},
+    {"sgr with two numbers", "\x1b[<0;10M", {}},
+    {"sgr with four numbers", "\x1b[<0;1;2;3M", {}},
+    {"sgr button 8", "\x1b[<128;1;1M", {}},
+    {"sgr release of no button", "\x1b[<3;1;1m", {}},
+    {"sgr then a key", "\x1b[<0;10;5Mx", {mouse_at(5, 10, 0, A::press), key_of('x')}},
+    // Legacy (1000 without 1006): ESC [ M and three bytes of 32 + the value
+    {"legacy left press", "\x1b[M !!", {mouse_at(1, 1, 0, A::press)}},
+    {"legacy right press", "\x1b[M\"++", {mouse_at(11, 11, 2, A::press)}},
+    {"legacy release names no button", "\x1b[M#!!", {mouse_at(1, 1, 3, A::release)}},
+    {"legacy wheel up", "\x1b[M`%&", {mouse_at(6, 5, 0, A::wheel_up)}},
+    {"legacy wheel down", "\x1b[Ma%&", {mouse_at(6, 5, 0, A::wheel_down)}},
+    {"legacy move", "\x1b[M@!!", {mouse_at(1, 1, 0, A::move)}},
+    {"legacy far corner, raw bytes", "\x1b[M \xff\xff", {mouse_at(223, 223, 0, A::press)}},
+    {"legacy position past what it can say", "\x1b[M  !\x1b[M ! ", {}},
+    {"legacy then a key", "\x1b[M !!a", {mouse_at(1, 1, 0, A::press), key_of('a')}},
+    {"legacy bytes are raw, an Esc among them too", "\x1b[M \x1b!x", {key_of('x')}},
+};
+
+TEST(terminal_keys_test, mouse_reports_become_mouse_events) {
+    for (const event_case &c : mouse_cases) {
+        events got = decode_events({c.bytes});
+        EXPECT_EQ(got, c.want) << c.what << ": " << describe(got);
+        // Split across reads, a byte at a time, with no pause: the same.
+        key_decoder d;
+        d.set_mouse(true);
+        events split;
+        for (char b : c.bytes) {
+            d.feed(uint8_t(b));
+            for (decoded e; d.take(e);)
+                split.push_back(e);
+        }
+        d.timeout();
+        for (decoded e; d.take(e);)
+            split.push_back(e);
+        EXPECT_EQ(split, c.want) << c.what << " split: " << describe(split);
+    }
+}
+
+TEST(terminal_keys_test, mouse_reports_are_dropped_while_the_mouse_is_off) {
+    for (const event_case &c : mouse_cases) {
+        events keys_only;
+        for (const decoded &e : c.want)
+            if (e.kind == decoded::key) keys_only.push_back(e);
+        EXPECT_EQ(decode_events({c.bytes}, false), keys_only) << c.what;
+    }
+}
+
+TEST(terminal_keys_test, a_bracketed_paste_is_text_between_two_marks) {
+    const event_case cases[] = {
+        {"text", "\x1b[200~hi\x1b[201~", events{start} + text("hi") + events{end}},
+        {"line breaks and tabs as they came", "\x1b[200~a\r\nb\tc\x1b[201~",
+         events{start} + text("a\r\nb\tc") + events{end}},
+        {"an escape sequence inside is its bytes", "\x1b[200~a\x1b[Ab\x1b[201~",
+         events{start} + text("a\x1b[Ab") + events{end}},
+        {"an esc right before the end", "\x1b[200~\x1b\x1b[201~x",
+         events{start} + text("\x1b") + events{end} + text("x")},
+        {"the end's beginning, then the end", "\x1b[200~\x1b[20\x1b[201~",
+         events{start} + text("\x1b[20") + events{end}},
+        {"a mouse report inside is text", "\x1b[200~\x1b[<0;1;1M\x1b[201~",
+         events{start} + text("\x1b[<0;1;1M") + events{end}},
+        {"utf-8 inside", "\x1b[200~\xc3\xa9\xe2\x82\xac\x1b[201~",
+         events{start, key_of(0x82), key_of(KEY_UNMAPPED), end}},
+        {"a C1 code inside opens nothing",
+         "\x1b[200~\xc2\x9b"
+         "A\x1b[201~",
+         events{start} + text("A") + events{end}},
+        {"backspace and nul as their keys", std::string("\x1b[200~\x7f\0\x1b[201~", 14),
+         events{start, key_of(KEY_BS), key_of(KEY_CTRL_2), end}},
+        {"an empty paste", "\x1b[200~\x1b[201~", events{start, end}},
+        {"an end with no start is no key", "\x1b[201~x", text("x")},
+        {"keys after the paste are keys again", "\x1b[200~a\x1b[201~\x1b[A",
+         events{start} + text("a") + events{end, key_of(KEY_UP)}},
+    };
+    for (const event_case &c : cases) {
+        events got = decode_events({c.bytes});
+        EXPECT_EQ(got, c.want) << c.what << ": " << describe(got);
+    }
+}
+
+TEST(terminal_keys_test, a_paste_waits_for_its_end_however_slowly_it_comes) {
+    // The escape delay passes between the reads, even inside the end mark.
+    events got = decode_events({"\x1b[200~ab", "c\x1b", "[2", "01~d"}, true, true);
+    EXPECT_EQ(got, events{start} + text("abc") + events{end} + text("d")) << describe(got);
+    key_decoder d;
+    for (char c : std::string("\x1b[200~x\x1b[2"))
+        d.feed(uint8_t(c));
+    EXPECT_TRUE(d.pasting());
+    EXPECT_FALSE(d.waiting()) << "no escape delay inside a paste";
+    d.timeout();
+    EXPECT_TRUE(d.pasting());
+}
+
+TEST(terminal_keys_test, random_bytes_give_sane_mouse_events) {
+    std::mt19937 rng(4321);
+    const std::string pieces[] = {"\x1b[<", "\x1b[M", ";", "M", "m", "0", "1", "6", "4", "3", "\x1b[200~", "\x1b[201~"};
+    for (int round = 0; round < 300; ++round) {
+        key_decoder d;
+        d.set_mouse(true);
+        size_t fed = 0, got = 0;
+        int len = int(rng() % 80);
+        for (int i = 0; i < len; ++i) {
+            std::string bytes = rng() % 3 ? pieces[rng() % std::size(pieces)] : std::string(1, char(rng()));
+            for (char b : bytes) {
+                d.feed(uint8_t(b));
+                ++fed;
+            }
+            if (rng() % 8 == 0) d.timeout();
+            for (decoded e; d.take(e); ++got) {
+                if (e.kind == decoded::key) {
+                    ASSERT_TRUE(is_pc_key(e.code)) << std::hex << e.code;
+                }
+                if (e.kind != decoded::mouse) continue;
+                ASSERT_GE(e.row, 1) << "round " << round;
+                ASSERT_GE(e.col, 1) << "round " << round;
+                ASSERT_LE(e.button, 3);
+                ASSERT_LE(int(e.action), int(decoded::wheel_down));
+            }
+        }
+        EXPECT_LE(got, fed) << "at most one event per byte, round " << round;
+    }
+}
+
 }  // namespace

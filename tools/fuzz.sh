@@ -42,7 +42,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=cl
 cmake --build "$build" --target qox1_fuzzers -j"$jobs"
 
 failed=""
-for t in keys picture numeric form recall; do
+for t in keys picture numeric form recall recording screen_file; do
   work="$build/corpus/$t" findings="$build/findings/$t" log="$build/fuzz_$t.log"
   mkdir -p "$work" "$findings"
   echo "== fuzz_$t for ${seconds}s"

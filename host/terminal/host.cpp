@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The terminal host: the program's start-up around main, the timer off the
-// monotonic clock, keys off the terminal, and the machine's hooks.
+// monotonic clock, keys, pastes and the mouse off the terminal, and the
+// machine's hooks.
 //
 // An object of this file is constructed before main runs (the host is
 // linked in whole): it opens /dev/tty, puts the screen up and powers the
@@ -22,6 +23,7 @@
 #include <ctime>
 #include <cwchar>
 
+#include <qox1/keys.h>
 #include <qox1/pc.h>
 #include "host/key_events.h"
 #include "host/terminal/host.h"
@@ -56,9 +58,27 @@ key_decoder decoder;
 int64_t escape_delay_ns = 25'000'000;
 int64_t escape_deadline = -1;
 
-// Keys decoded but not yet taken by the machine's keyboard queue.
-uint16_t key_queue[4096];
+// Keys and mouse events decoded but not yet taken by the machine's queues,
+// in the order they came.
+struct input {
+    bool mouse;
+    uint16_t key;      // a key's code (a paste's marks are keys too)
+    int16_t row, col;  // a mouse event's cell of the page, 0-based
+    uint8_t buttons;   // the buttons held after it
+    int8_t wheel;      // its wheel steps
+};
+input key_queue[4096];
 size_t keys_oldest = 0, keys_waiting = 0;  // index of the oldest, and how many
+constexpr size_t key_queue_size = sizeof key_queue / sizeof key_queue[0];
+
+// The mouse: the machine has one unless QOX1_MOUSE=0, and the terminal
+// reports it only while the program has it on. The buttons held, as the
+// reports told them.
+bool mouse_fitted = true;
+bool mouse_reporting = false;
+uint8_t mouse_held = 0;
+// A paste's start went into the queue: its end always goes in too.
+bool paste_open = false;
 
 // How ticks and keys meet the program, in one fixed order (a recorded
 // session replays it):
@@ -93,41 +113,98 @@ int64_t now_ns() {
 
 // ---- keys ---------------------------------------------------------------------
 
+bool queue(const input &in) {
+    if (keys_waiting == key_queue_size) return false;
+    key_queue[(keys_oldest + keys_waiting) % key_queue_size] = in;
+    ++keys_waiting;
+    return true;
+}
+
+// A mouse report as the machine's mouse event: the page's cell under it,
+// the buttons held after it (bit 0 left, 1 right, 2 middle) and the wheel.
+// A report off the page is dropped, but its buttons count.
+void queue_mouse(const decoded &e) {
+    static constexpr uint8_t bit[] = {1, 4, 2, 0};  // the terminal's left, middle, right, none
+    int8_t wheel = 0;
+    switch (e.action) {
+    case decoded::press: mouse_held |= bit[e.button]; break;
+    case decoded::release: mouse_held = e.button == 3 ? 0 : uint8_t(mouse_held & ~bit[e.button]); break;
+    case decoded::move: break;
+    case decoded::wheel_up: wheel = -1; break;
+    case decoded::wheel_down: wheel = 1; break;
+    }
+    int row, col;
+    if (!screen_page_cell(e.row, e.col, row, col)) return;
+    queue({true, 0, int16_t(row), int16_t(col), mouse_held, wheel});
+}
+
 // Keys typed at the too-small notice are not kept for later; Ctrl-C or q
 // there is the way out, as an interrupt from outside would be.
 void queue_decoded() {
-    for (uint16_t k; decoder.take(k);) {
+    for (decoded e; decoder.take(e);) {
+        uint16_t k = e.kind == decoded::paste_start ? KEY_PASTE_START
+                     : e.kind == decoded::paste_end ? KEY_PASTE_END
+                                                    : e.code;
+        if (e.kind == decoded::paste_end) {
+            // The end of a paste whose start went in goes in whatever else is
+            // dropped (room is kept for it), so that the program never takes
+            // typing for pasting.
+            if (paste_open) queue({false, k, 0, 0, 0, 0});
+            paste_open = false;
+            continue;
+        }
         if (screen_too_small()) {
-            if ((k == 3 || k == 'q' || k == 'Q') && !sig_end) {
+            if (e.kind == decoded::key && (k == 3 || k == 'q' || k == 'Q') && !sig_end) {
                 sig_end = SIGINT;
                 any_signal = 1;
             }
             continue;
         }
-        if (keys_waiting == sizeof key_queue / sizeof key_queue[0]) continue;
-        key_queue[(keys_oldest + keys_waiting) % (sizeof key_queue / sizeof key_queue[0])] = k;
-        ++keys_waiting;
+        if (e.kind == decoded::mouse) {
+            queue_mouse(e);
+            continue;
+        }
+        // Room is kept for a paste's end.
+        if (keys_waiting + (paste_open ? 1 : 0) >= key_queue_size) continue;
+        if (queue({false, k, 0, 0, 0, 0}) && e.kind == decoded::paste_start) paste_open = true;
     }
 }
 
-// Keys go on into the machine's keyboard queue as it has room.
+// The terminal reports the mouse while the program has it on.
+void follow_mouse() {
+    bool on = mouse_fitted && pc_mouse_active();
+    if (on == mouse_reporting) return;
+    mouse_reporting = on;
+    decoder.set_mouse(on);
+    screen_mouse(on);
+}
+
+// Keys and mouse events go on into the machine's queues as they have room,
+// in their order.
 void pump_keys() {
     if (owed > 0) return;
     if (keys_waiting > 0) schedule.key(ticks_run), keys_since_draw = true;
-    // A key is two events (press, release), and goes in whole.
-    while (keys_waiting > 0 && pc_key_room() >= 2) {
-        uint8_t scan, ch;
-        key_code_event(key_queue[keys_oldest], scan, ch);
-        pc_key_event(scan, ch, false);
-        pc_key_event(scan, ch, true);
-        record_key(scan, ch, false);
-        record_key(scan, ch, true);
-        keys_oldest = (keys_oldest + 1) % (sizeof key_queue / sizeof key_queue[0]);
+    while (keys_waiting > 0) {
+        const input &in = key_queue[keys_oldest];
+        if (in.mouse) {
+            if (pc_mouse_room() == 0) break;
+            pc_mouse_event(in.row, in.col, in.buttons, in.wheel);
+        } else {
+            // A key is two events (press, release), and goes in whole.
+            if (pc_key_room() < 2) break;
+            uint8_t scan, ch;
+            key_code_event(in.key, scan, ch);
+            pc_key_event(scan, ch, false);
+            pc_key_event(scan, ch, true);
+            record_key(scan, ch, false);
+            record_key(scan, ch, true);
+        }
+        keys_oldest = (keys_oldest + 1) % key_queue_size;
         --keys_waiting;
     }
 }
 
-bool room_for_input() { return keys_waiting + 1024 <= sizeof key_queue / sizeof key_queue[0]; }
+bool room_for_input() { return keys_waiting + 1024 <= key_queue_size; }
 
 void read_keys() {
     uint8_t buf[512];
@@ -171,6 +248,7 @@ void raise_owed() {
 void host_poll() {
     record_point();
     handle_signals();
+    follow_mouse();
     if (tick_raised && owed == 0) {
         // The tick ran since: show what it changed.
         tick_raised = false;
@@ -199,6 +277,7 @@ void host_idle() {
     record_point();
     for (;;) {
         handle_signals();
+        follow_mouse();
         if (watching) {
             watching = false;
             schedule.ran(ticks_run, pc_screen_writes() != writes_before);
@@ -222,7 +301,7 @@ void host_idle() {
         // readies the terminal for typing.
         screen_draw(false, !keys_since_draw);
         if (pc_key_events_pending() == 0 && pc_bios_keys() == 0) keys_since_draw = false;
-        if (pc_ticks_pending() || pc_key_events_pending() || break_new) {
+        if (pc_ticks_pending() || pc_key_events_pending() || pc_mouse_events_pending() || break_new) {
             break_new = false;
             return;
         }
@@ -345,6 +424,10 @@ void start() {
     h.poll = host_poll;
     h.unknown_service = host_unknown_service;
     pc_power_on(screen_mode(), h);
+    // A mouse with three buttons and a wheel, as a terminal reports one;
+    // QOX1_MOUSE=0 leaves it out, so that the program finds none.
+    if (const char *m = std::getenv("QOX1_MOUSE"); m && std::strcmp(m, "0") == 0) mouse_fitted = false;
+    pc_mouse_attach(mouse_fitted ? 3 : 0);
     // Tick hooks with effects beyond the screen may need every tick at its
     // own instant.
     if (const char *t = std::getenv("QOX1_TICKLESS"); t && std::strcmp(t, "0") == 0) tickless = false;

@@ -149,6 +149,7 @@ key_decoder::key_decoder() {
 
 void key_decoder::set_backspace(uint8_t byte) { backspace_ = byte; }
 void key_decoder::set_utf8(bool utf8) { utf8_ = utf8; }
+void key_decoder::set_mouse(bool on) { mouse_ = on; }
 
 void key_decoder::set_byte_map(const char32_t *map) {
     for (size_t i = 0; i < 128; ++i)
@@ -173,18 +174,43 @@ bool key_decoder::add_sequence(const char *seq, uint16_t key) {
     return true;
 }
 
-bool key_decoder::take(uint16_t &key) {
+bool key_decoder::take(decoded &event) {
     if (out_count_ == 0) return false;
-    key = out_[out_head_];
+    event = out_[out_head_];
     out_head_ = (out_head_ + 1) % out_.size();
     --out_count_;
     return true;
 }
 
-void key_decoder::emit(uint16_t key) {
-    if (key == 0 || out_count_ == out_.size()) return;
-    out_[(out_head_ + out_count_) % out_.size()] = key;
+bool key_decoder::take(uint16_t &key) {
+    for (decoded e; take(e);)
+        if (e.kind == decoded::key) {
+            key = e.code;
+            return true;
+        }
+    return false;
+}
+
+void key_decoder::emit(const decoded &event) {
+    if (out_count_ == out_.size()) return;
+    out_[(out_head_ + out_count_) % out_.size()] = event;
     ++out_count_;
+}
+
+void key_decoder::emit(uint16_t key) {
+    if (key == 0) return;
+    decoded e;
+    e.code = key;
+    emit(e);
+}
+
+// A character: its code page byte, or KEY_UNMAPPED for one the code page
+// lacks (a C1 control is no character).
+void key_decoder::emit_char(char32_t u) {
+    // A character the code page lacks still came from a key: the program
+    // hears of it, and can refuse it aloud.
+    uint8_t b = cp437_from_unicode(u);
+    emit(b ? b : u >= 0xA0 ? KEY_UNMAPPED : 0);
 }
 
 bool key_decoder::push(uint8_t b) {
@@ -266,13 +292,7 @@ void key_decoder::start_char(char32_t u) {
         string_len_ = 0;
         last_ = 0;
         return;
-    default: {
-        // A character the code page lacks still came from a key: the
-        // program hears of it, and can refuse it aloud.
-        uint8_t b = cp437_from_unicode(u);
-        emit(b ? b : u >= 0xA0 ? KEY_UNMAPPED : 0);
-        return;
-    }
+    default: emit_char(u); return;
     }
 }
 
@@ -313,6 +333,7 @@ void key_decoder::finish() {
         }
     uint8_t final = seq_[seq_len_ - 1];
     params p;
+    if (!intermediate_ && seq_[1] == '[' && seq_len_ > 3 && seq_[2] == '<' && finish_mouse(final)) return;
     if (intermediate_ || !parse_params(&seq_[2], seq_len_ - 3, p)) return;
     if (seq_[1] == '[') {
         // A mouse report (X10 form) carries three raw bytes after it.
@@ -321,14 +342,126 @@ void key_decoder::finish() {
             state_ = state::skip_bytes;
             return;
         }
+        if (final == '~' && p.n == 1 && p.v[0] == 200) {
+            pasting_ = true;
+            end_matched_ = 0;
+            decoded e;
+            e.kind = decoded::paste_start;
+            emit(e);
+            return;
+        }
         emit(decode_csi(p, final));
     } else {
         emit(decode_ss3(p, final));
     }
 }
 
+namespace {
+
+// A report's button byte (less 32 in the legacy form) as the event it is;
+// false for what is no event here (the wheel sideways, buttons 8-11).
+bool mouse_action(int cb, bool sgr, bool released, decoded &e) {
+    int b = cb & 3;
+    if (cb & 128) return false;
+    if (cb & 64) {
+        if (b > 1 || released) return false;
+        e.action = b == 0 ? decoded::wheel_up : decoded::wheel_down;
+        e.button = 0;
+        return true;
+    }
+    e.button = uint8_t(b);
+    if (cb & 32)
+        e.action = decoded::move;
+    else if (sgr)
+        e.action = released ? decoded::release : decoded::press;
+    else
+        e.action = b == 3 ? decoded::release : decoded::press;  // the legacy release names no button
+    return sgr ? b != 3 || e.action == decoded::move : true;
+}
+
+}  // namespace
+
+// ESC [ < b ; x ; y M (press, move, wheel) or m (release): true when the
+// sequence was one, whether or not it made an event.
+bool key_decoder::finish_mouse(uint8_t final) {
+    if (final != 'M' && final != 'm') return false;
+    params p;
+    if (!parse_params(&seq_[3], seq_len_ - 4, p) || p.n != 3) return true;
+    decoded e;
+    e.kind = decoded::mouse;
+    e.col = p.v[1];
+    e.row = p.v[2];
+    if (mouse_ && e.col >= 1 && e.row >= 1 && mouse_action(p.v[0], true, final == 'm', e)) emit(e);
+    return true;
+}
+
+// ESC [ M and three bytes, each its value plus 32: the button, the column
+// and the row. A position past what the form can say comes as a byte below
+// 33, which is no cell.
+void key_decoder::legacy_mouse() {
+    decoded e;
+    e.kind = decoded::mouse;
+    e.col = mouse_bytes_[1] - 32;
+    e.row = mouse_bytes_[2] - 32;
+    if (mouse_ && e.col >= 1 && e.row >= 1 && mouse_bytes_[0] >= 32 &&
+        mouse_action(mouse_bytes_[0] - 32, false, false, e))
+        emit(e);
+}
+
+// Inside a paste: text up to ESC [ 201 ~, whatever else comes. An Esc that
+// does not begin the end is text too.
+void key_decoder::feed_paste(uint8_t b) {
+    static constexpr uint8_t end[] = {esc, '[', '2', '0', '1', '~'};
+    if (end_matched_ == 0 && b != esc) {
+        paste_text(b);
+        return;
+    }
+    if (b == end[end_matched_]) {
+        if (++end_matched_ < sizeof end) return;
+        end_matched_ = 0;
+        pasting_ = false;
+        state_ = state::ground;
+        decoded e;
+        e.kind = decoded::paste_end;
+        emit(e);
+        return;
+    }
+    size_t taken = end_matched_;
+    end_matched_ = 0;
+    for (size_t i = 0; i < taken; ++i)
+        paste_text(end[i]);
+    feed_paste(b);
+}
+
+// One byte of pasted text: a character, UTF-8 or the locale's, or a control
+// byte as the key it is.
+void key_decoder::paste_text(uint8_t b) {
+    if (state_ == state::utf8) {
+        if ((b & 0xC0) == 0x80) {
+            feed_utf8(b);
+            return;
+        }
+        state_ = state::ground;  // cut short: dropped
+    }
+    if (b < 0x80) {
+        emit(plain_key(b));
+    } else if (!utf8_) {
+        emit_char(byte_map_[b - 0x80]);
+    } else {
+        bool lead = b >= 0xC2 && b <= 0xF4;
+        need_ = b <= 0xDF ? 1 : b <= 0xEF ? 2 : 3;
+        cp_ = b & (b <= 0xDF ? 0x1F : b <= 0xEF ? 0x0F : 0x07);
+        cp_min_ = b <= 0xDF ? 0x80 : b <= 0xEF ? 0x800 : 0x10000;
+        if (lead) state_ = state::utf8;
+    }
+}
+
 // Bytes arrive in one of the state families below; each feeds its own.
 void key_decoder::feed(uint8_t b) {
+    if (pasting_) {
+        feed_paste(b);
+        return;
+    }
     switch (state_) {
     case state::ground: start(b); return;
     case state::esc: feed_esc(b); return;
@@ -418,14 +551,23 @@ void key_decoder::feed_utf8(uint8_t b) {
     cp_ = cp_ << 6 | (b & 0x3F);
     if (--need_ > 0) return;
     state_ = state::ground;
-    if (cp_ >= cp_min_ && cp_ <= 0x10FFFF && !(cp_ >= 0xD800 && cp_ <= 0xDFFF)) start_char(cp_);
+    if (cp_ < cp_min_ || cp_ > 0x10FFFF || (cp_ >= 0xD800 && cp_ <= 0xDFFF)) return;
+    // Pasted, a C1 code is no sequence's opening.
+    if (pasting_)
+        emit_char(cp_);
+    else
+        start_char(cp_);
 }
 
 // Bytes that are not a key: a sequence too long to be one (up to its final
 // byte) or a mouse report's raw bytes.
 void key_decoder::feed_skip(uint8_t b) {
     if (state_ == state::skip_bytes) {
-        if (--need_ <= 0) state_ = state::ground;
+        mouse_bytes_[size_t(3 - need_)] = b;
+        if (--need_ <= 0) {
+            state_ = state::ground;
+            legacy_mouse();
+        }
         return;
     }
     if (is_final(b))
@@ -435,6 +577,7 @@ void key_decoder::feed_skip(uint8_t b) {
 }
 
 void key_decoder::timeout() {
+    if (pasting_) return;
     if (state_ == state::esc) emit(KEY_ESC);
     // Alt+[, Alt+O, Alt+] and the like are the openings of sequences and
     // strings that never came.

@@ -9,6 +9,11 @@
 // its own, so that a lone Esc and a sequence that stops short can be told
 // apart without a clock. A key it cannot name is dropped whole, and so is
 // a control string (OSC, DCS, APC, ...: a terminal's answer to a query).
+//
+// Besides keys it gives the terminal's mouse reports (SGR, ESC [ < b ; x ; y
+// M or m, and the legacy ESC [ M and three bytes), once told to, and the
+// marks of a bracketed paste (ESC [ 200 ~ ... ESC [ 201 ~), between which
+// every byte is text: an Esc there opens no sequence.
 #pragma once
 
 #include <array>
@@ -25,6 +30,21 @@ struct terminfo_key {
     uint16_t key;
 };
 extern const terminfo_key *const terminfo_keys;
+
+// What the decoder gives: a key, a mouse report, or a paste's mark.
+struct decoded {
+    enum kind_t : uint8_t { key, mouse, paste_start, paste_end };
+    enum action_t : uint8_t { press, release, move, wheel_up, wheel_down };
+    kind_t kind = key;
+    uint16_t code = 0;  // a key's code
+    // A mouse report: the terminal's cell, 1-based; the button (0 left, 1
+    // middle, 2 right, 3 none: the legacy form's release says no button,
+    // a move none held) and what it did.
+    int row = 0, col = 0;
+    uint8_t button = 0;
+    action_t action = press;
+    bool operator==(const decoded &) const = default;
+};
 
 class key_decoder {
 public:
@@ -43,6 +63,9 @@ public:
     // wins over the built-in reading of the same bytes. False if it cannot
     // be told apart by its own bytes or the table is full.
     bool add_sequence(const char *seq, uint16_t key);
+    // Mouse reports are decoded while on (the terminal was asked for them);
+    // off (initially), they are dropped as a key that has no name is.
+    void set_mouse(bool on);
 
     // One byte from the terminal.
     void feed(uint8_t byte);
@@ -50,11 +73,16 @@ public:
     // here (a lone Esc is Esc, a broken sequence is dropped).
     void timeout();
     // True while a sequence is incomplete: call timeout() when no byte
-    // follows within the escape delay.
-    bool waiting() const { return state_ != state::ground; }
+    // follows within the escape delay. Inside a paste nothing waits: its
+    // end comes whatever the delay.
+    bool waiting() const { return !pasting_ && state_ != state::ground; }
+    // Between a paste's start and its end.
+    bool pasting() const { return pasting_; }
 
-    // The next decoded key, oldest first; false when there is none. Keys
-    // beyond the queue's room (taking fewer than one per byte fed) are lost.
+    // The next event, oldest first; false when there is none. Events beyond
+    // the queue's room (taking fewer than one per byte fed) are lost.
+    bool take(decoded &event);
+    // The next key, passing over mouse reports and paste marks.
     bool take(uint16_t &key);
 
 private:
@@ -70,7 +98,13 @@ private:
     void restart(uint8_t b);
     bool push(uint8_t b);
     void finish();
+    bool finish_mouse(uint8_t final);
+    void legacy_mouse();
+    void feed_paste(uint8_t b);
+    void paste_text(uint8_t b);
+    void emit_char(char32_t u);
     void emit(uint16_t key);
+    void emit(const decoded &event);
     uint16_t plain_key(uint8_t b) const;
     uint16_t alt_key(uint8_t b) const;
 
@@ -83,6 +117,10 @@ private:
     size_t string_len_ = 0;  // bytes of a control string so far
     uint8_t last_ = 0;       // the byte before, inside a control string
     bool c1_ = false;        // the pending sequence opened with a C1 code
+    bool mouse_ = false;
+    std::array<uint8_t, 3> mouse_bytes_{};  // the legacy report's button, column and row
+    bool pasting_ = false;
+    size_t end_matched_ = 0;  // bytes of the paste's end seen so far
 
     uint8_t backspace_ = 0x7F;
     bool utf8_ = true;
@@ -96,7 +134,7 @@ private:
     std::array<entry, 64> entries_{};
     size_t entry_count_ = 0;
 
-    std::array<uint16_t, 256> out_{};
+    std::array<decoded, 256> out_{};
     size_t out_head_ = 0, out_count_ = 0;
 };
 

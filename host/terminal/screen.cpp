@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,17 @@ bool just_cleared = false;  // nothing drawn since the terminal was cleared
 bool reenter = false;       // a write fell short: the screen goes up afresh
 
 const char *shape_reset = nullptr;  // the user's own cursor shape back
+
+// The terminal's paste and mouse modes: bracketed paste while the screen is
+// up, mouse reports (SGR, with the legacy form for a terminal without it)
+// while the program has the mouse on as well.
+constexpr const char *paste_on = "\x1b[?2004h", *paste_off = "\x1b[?2004l";
+constexpr const char *mouse_on = "\x1b[?1000h\x1b[?1006h", *mouse_off = "\x1b[?1006l\x1b[?1000l";
+bool mouse_wanted = false;
+// Once the terminal was asked for reports, a crash's way out turns them off
+// too; a terminal never asked is never told.
+volatile sig_atomic_t mouse_asked = 0;
+size_t reset_len_without_mouse = 0;
 
 // Plain storage: this is filled before main, perhaps before this file's
 // own objects would have been constructed.
@@ -242,6 +254,11 @@ void enter() {
     // Where the line-drawing set must be chosen first.
     put_ahead(cap("enacs"));
     entered = true;
+    put_ahead(paste_on);
+    if (mouse_wanted) {
+        put_ahead(mouse_on);
+        mouse_asked = 1;
+    }
     put_ahead(cap("sgr0"));
     put_ahead(cap("clear"));
     render_forget(true);
@@ -312,6 +329,8 @@ void leave() {
     put_ahead(way_out.sgr0);
     put_ahead(way_out.cnorm);
     if (shape_sent) put_ahead(shape_reset);
+    if (mouse_wanted) put_ahead(mouse_off);
+    put_ahead(paste_off);
     put_ahead(way_out.rmcup);
 }
 
@@ -354,12 +373,13 @@ bool screen_open(int in_fd, int fd, const char *&error) {
     // with the screen, when it goes up.
     put_ahead(cap("smkx"));
 
-    for (const char *s : {cap("sgr0"), cap("cnorm"), shape_reset, cap("rmkx"), cap("rmcup")})
+    for (const char *s : {cap("sgr0"), cap("cnorm"), shape_reset, cap("rmkx"), paste_off, cap("rmcup"), mouse_off})
         if ((s = unpadded(s))) {
             size_t n = std::strlen(s);
             if (reset_len + n > sizeof reset_bytes) break;
             std::memcpy(reset_bytes + reset_len, s, n);
             reset_len += n;
+            if (s != mouse_off) reset_len_without_mouse = reset_len;
         }
 
     read_size();
@@ -471,8 +491,38 @@ void screen_bell() {
 }
 
 const char *screen_reset_bytes(size_t &len) {
-    len = reset_len;
+    len = mouse_asked ? reset_len : reset_len_without_mouse;
     return reset_bytes;
+}
+
+void screen_mouse(bool on) {
+    if (on == mouse_wanted) return;
+    mouse_wanted = on;
+    // Before the screen is up, enter() asks.
+    if (!opened || !entered) return;
+    if (on) mouse_asked = 1;
+    put_ahead(on ? mouse_on : mouse_off);
+    send(nullptr, 0);
+}
+
+bool screen_page_cell(int term_row, int term_col, int &row, int &col) {
+    if (!opened || !entered || too_small || term_col < 1 || term_col > screen_cols) return false;
+    int rows = term_rows >= screen_rows ? screen_rows : screen_rows - 1;
+    const uint8_t *page = pc_screen();
+    int found = -1;
+    for (int r = 0; r < screen_rows; ++r) {
+        if (view_row(shown_view, r, rows) != term_row - 1) continue;
+        // Rows 1 and 2 folded into one line: the first where its cell shows.
+        if (found >= 0) {
+            const uint8_t *cell = page + found * row_bytes + (term_col - 1) * cell_bytes;
+            if (!cell_blank(cell[0], cell[1], pc_mode())) break;
+        }
+        found = r;
+    }
+    if (found < 0) return false;
+    row = found;
+    col = term_col - 1;
+    return true;
 }
 
 void screen_key_strings(void (*add)(const char *seq, uint16_t key)) {

@@ -42,8 +42,19 @@ size_t screen_close(const char *then = nullptr, size_t len = 0);
 void screen_bell();
 
 // Bytes that put the terminal's display state back (attributes, cursor,
-// keypad, the normal screen), for writing from a signal handler.
+// keypad, bracketed paste and the mouse reports off, the normal screen), for
+// writing from a signal handler.
 const char *screen_reset_bytes(size_t &len);
+
+// The terminal's mouse reports on while the program has the mouse on: at
+// once where the screen is up, else as it goes up. Every way back to the
+// shell turns them off again; SIGCONT brings them back with the screen.
+void screen_mouse(bool on);
+
+// The cell of the page (0-based) that the terminal's cell (1-based, as a
+// mouse report gives it) shows; false where it shows none (past the page,
+// the notice of a terminal too small).
+bool screen_page_cell(int term_row, int term_col, int &row, int &col);
 
 // The key strings the terminal's description names, for the decoder, and
 // the byte of its Backspace key (08h or 7Fh).
