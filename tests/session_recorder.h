@@ -13,8 +13,8 @@
 #include <qox1/golden.h>
 #include <qox1/script.h>
 #include "host/key_events.h"
-#include "host/recording.h"
 #include "host/script/observer.h"
+#include "host/session_format.h"
 
 using namespace qox1::detail;
 

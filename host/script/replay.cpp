@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/recording.h"
 #include "host/script/observer.h"
+#include "host/session_format.h"
 
 using namespace qox1::detail;
 

@@ -24,7 +24,7 @@
 
 #include <qox1/golden.h>
 
-#include "host/recording.h"
+#include "host/session_format.h"
 
 namespace qox1::detail {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The screen digest that recordings carry at each wait where keys went in.
-#include "host/recording.h"
+#include "host/session_format.h"
 
 #include <cstring>
 
