@@ -175,6 +175,114 @@ std::string end_of(bool blink, const char *tag) {
     return blink ? std::string(">") + blink_animation + "</" + tag + ">\n" : "/>\n";
 }
 
+const uint8_t *cell_at(const screen_image &s, int r, int c) { return s.cells + (r * screen_cols + c) * 2; }
+look look_at(const screen_image &s, int r, int c) { return look_of(cell_at(s, r, c)[1], s.mode); }
+
+// Backgrounds, a rectangle per run of one colour.
+void draw_backgrounds(std::string &out, const screen_image &s) {
+    for (int r = 0; r < screen_rows; ++r)
+        for (int c = 0; c < screen_cols;) {
+            int bg = look_at(s, r, c).bg, e = c;
+            while (e + 1 < screen_cols && look_at(s, r, e + 1).bg == bg)
+                ++e;
+            if (bg != 0)
+                out += "<rect x=\"" + num(c * cell_w) + "\" y=\"" + num(r * cell_h) + "\" width=\"" +
+                       num((e - c + 1) * cell_w) + "\" height=\"" + num(cell_h) + "\" fill=\"" + palette[bg] + "\"/>\n";
+            c = e + 1;
+        }
+}
+
+// Line drawing from (r, c) on, one path for the run of one colour; the last
+// column of the run.
+int draw_lines(std::string &out, const screen_image &s, int r, int c, const look &l) {
+    std::string d;
+    int e = c;
+    for (;; ++e) {
+        d += lines_of(cell_at(s, r, e)[0], e * cell_w, r * cell_h);
+        if (e + 1 >= screen_cols) break;
+        uint8_t next = cell_at(s, r, e + 1)[0];
+        look nl = look_at(s, r, e + 1);
+        if (next < 0xB3 || next > 0xDA || nl.fg != l.fg || nl.blink != l.blink || nl.underline) break;
+    }
+    out += "<path d=\"" + d + "\" stroke=\"" + palette[l.fg] + "\" fill=\"none\"" + end_of(l.blink, "path");
+    return e;
+}
+
+// Line drawing, blocks, the inverse glyphs and underlines.
+void draw_shapes(std::string &out, const screen_image &s) {
+    for (int r = 0; r < screen_rows; ++r)
+        for (int c = 0; c < screen_cols; ++c) {
+            uint8_t ch = cell_at(s, r, c)[0];
+            look l = look_at(s, r, c);
+            if (l.fg < 0) continue;
+            if (l.underline)
+                out += "<rect x=\"" + num(c * cell_w) + "\" y=\"" + num(r * cell_h + 14) + "\" width=\"" + num(cell_w) +
+                       "\" height=\"1\" fill=\"" + palette[l.fg] + "\"" + end_of(l.blink, "rect");
+            if (!drawn_as_shape(ch)) continue;
+            if (ch == 0x08 || ch == 0x0A)
+                out += inverse_of(ch, c * cell_w, r * cell_h, palette[l.fg]) + end_of(l.blink, "path");
+            else if (ch < 0xB3 || ch > 0xDA)
+                out += block_of(ch, c * cell_w, r * cell_h, palette[l.fg]) + end_of(l.blink, "rect");
+            else
+                c = draw_lines(out, s, r, c, l);
+        }
+}
+
+// The last column of the text run from (r, c): cells of one colour, up to
+// two blanks in a row, so that a renderer has no blanks to collapse.
+int text_run_end(const screen_image &s, int r, int c, const look &l) {
+    int last = c;
+    for (int e = c + 1; e < screen_cols; ++e) {
+        uint8_t next = cell_at(s, r, e)[0];
+        look nl = look_at(s, r, e);
+        if (drawn_as_shape(next)) break;
+        if (blank(next)) {
+            if (e + 1 < screen_cols && blank(cell_at(s, r, e + 1)[0])) break;
+            continue;
+        }
+        if (nl.fg != l.fg || nl.blink != l.blink) break;
+        last = e;
+    }
+    return last;
+}
+
+// Text: each character placed at its own cell (an x for each), whatever
+// the font's advance.
+void draw_texts(std::string &out, const screen_image &s) {
+    for (int r = 0; r < screen_rows; ++r)
+        for (int c = 0; c < screen_cols; ++c) {
+            uint8_t ch = cell_at(s, r, c)[0];
+            look l = look_at(s, r, c);
+            if (blank(ch) || drawn_as_shape(ch) || l.fg < 0) continue;
+            int last = text_run_end(s, r, c, l);
+            std::string text, xs;
+            for (int k = c; k <= last; ++k) {
+                put_text_char(text, cell_at(s, r, k)[0]);
+                if (k > c) xs += ' ';
+                xs += num(k * cell_w);
+            }
+            out += "<text x=\"" + xs + "\" y=\"" + num(r * cell_h + baseline) + "\" fill=\"" + palette[l.fg] + "\">" +
+                   text;
+            if (l.blink) out += blink_animation;
+            out += "</text>\n";
+            c = last;
+        }
+}
+
+// The cursor, in its cell's colour, over the scan lines its shape gives
+// (8 to a cell on the colour adapter, 14 on the monochrome one).
+void draw_cursor(std::string &out, const screen_image &s) {
+    int lines = s.mode == 7 ? 14 : 8, start = s.shape_start & 0x1F, end = s.shape_end & 0x1F;
+    if (end >= lines) end = lines - 1;
+    if ((s.shape_start & 0x20) || start > end || s.cursor_row >= screen_rows || s.cursor_col >= screen_cols) return;
+    look l = look_at(s, s.cursor_row, s.cursor_col);
+    double scale = double(cell_h) / lines;
+    out += "<rect class=\"cursor\" x=\"" + num(s.cursor_col * cell_w) + "\" y=\"" +
+           num(s.cursor_row * cell_h + start * scale) + "\" width=\"" + num(cell_w) + "\" height=\"" +
+           num((end - start + 1) * scale) + "\" fill=\"" + palette[l.fg < 0 ? 7 : l.fg] + "\">" + blink_animation +
+           "</rect>\n";
+}
+
 }  // namespace
 
 std::string screen_svg(const screen_image &s) {
@@ -187,98 +295,11 @@ std::string screen_svg(const screen_image &s) {
                       "\" font-family=\"'DejaVu Sans Mono', 'Liberation Mono', Consolas, Menlo, monospace\" "
                       "font-size=\"14.949\" xml:space=\"preserve\">\n";
     out += "<rect width=\"" + num(W) + "\" height=\"" + num(H) + "\" fill=\"" + palette[0] + "\"/>\n";
-    auto at = [&](int r, int c) { return s.cells + (r * screen_cols + c) * 2; };
-    auto look_at = [&](int r, int c) { return look_of(at(r, c)[1], s.mode); };
-
-    // Backgrounds, a rectangle per run of one colour.
     out += "<g shape-rendering=\"crispEdges\">\n";
-    for (int r = 0; r < screen_rows; ++r)
-        for (int c = 0; c < screen_cols;) {
-            int bg = look_at(r, c).bg, e = c;
-            while (e + 1 < screen_cols && look_at(r, e + 1).bg == bg)
-                ++e;
-            if (bg != 0)
-                out += "<rect x=\"" + num(c * cell_w) + "\" y=\"" + num(r * cell_h) + "\" width=\"" +
-                       num((e - c + 1) * cell_w) + "\" height=\"" + num(cell_h) + "\" fill=\"" + palette[bg] + "\"/>\n";
-            c = e + 1;
-        }
-
-    // Line drawing, one path per run of one colour; blocks and underlines.
-    for (int r = 0; r < screen_rows; ++r)
-        for (int c = 0; c < screen_cols; ++c) {
-            uint8_t ch = at(r, c)[0];
-            look l = look_at(r, c);
-            if (l.fg < 0) continue;
-            if (l.underline)
-                out += "<rect x=\"" + num(c * cell_w) + "\" y=\"" + num(r * cell_h + 14) + "\" width=\"" + num(cell_w) +
-                       "\" height=\"1\" fill=\"" + palette[l.fg] + "\"" + end_of(l.blink, "rect");
-            if (!drawn_as_shape(ch)) continue;
-            if (ch == 0x08 || ch == 0x0A) {
-                out += inverse_of(ch, c * cell_w, r * cell_h, palette[l.fg]) + end_of(l.blink, "path");
-                continue;
-            }
-            if (ch < 0xB3 || ch > 0xDA) {
-                out += block_of(ch, c * cell_w, r * cell_h, palette[l.fg]) + end_of(l.blink, "rect");
-                continue;
-            }
-            std::string d;
-            int e = c;
-            for (;; ++e) {
-                d += lines_of(at(r, e)[0], e * cell_w, r * cell_h);
-                if (e + 1 >= screen_cols) break;
-                uint8_t next = at(r, e + 1)[0];
-                look nl = look_at(r, e + 1);
-                if (next < 0xB3 || next > 0xDA || nl.fg != l.fg || nl.blink != l.blink || nl.underline) break;
-            }
-            out += "<path d=\"" + d + "\" stroke=\"" + palette[l.fg] + "\" fill=\"none\"" + end_of(l.blink, "path");
-            c = e;
-        }
+    draw_backgrounds(out, s);
+    draw_shapes(out, s);
     out += "</g>\n";
-
-    // Text: runs of cells of one colour, each character placed at its own
-    // cell (an x for each) whatever the font's advance; a run ends at two
-    // blanks in a row, so that a renderer has no blanks to collapse.
-    for (int r = 0; r < screen_rows; ++r)
-        for (int c = 0; c < screen_cols; ++c) {
-            uint8_t ch = at(r, c)[0];
-            look l = look_at(r, c);
-            if (blank(ch) || drawn_as_shape(ch) || l.fg < 0) continue;
-            int last = c;
-            for (int e = c + 1; e < screen_cols; ++e) {
-                uint8_t next = at(r, e)[0];
-                look nl = look_at(r, e);
-                if (drawn_as_shape(next)) break;
-                if (blank(next)) {
-                    if (e + 1 < screen_cols && blank(at(r, e + 1)[0])) break;
-                    continue;
-                }
-                if (nl.fg != l.fg || nl.blink != l.blink) break;
-                last = e;
-            }
-            std::string text, xs;
-            for (int k = c; k <= last; ++k) {
-                put_text_char(text, at(r, k)[0]);
-                if (k > c) xs += ' ';
-                xs += num(k * cell_w);
-            }
-            out += "<text x=\"" + xs + "\" y=\"" + num(r * cell_h + baseline) + "\" fill=\"" + palette[l.fg] + "\">" +
-                   text;
-            if (l.blink) out += blink_animation;
-            out += "</text>\n";
-            c = last;
-        }
-
-    // The cursor, in its cell's colour, over the scan lines its shape gives
-    // (8 to a cell on the colour adapter, 14 on the monochrome one).
-    int lines = s.mode == 7 ? 14 : 8, start = s.shape_start & 0x1F, end = s.shape_end & 0x1F;
-    if (end >= lines) end = lines - 1;
-    if (!(s.shape_start & 0x20) && start <= end && s.cursor_row < screen_rows && s.cursor_col < screen_cols) {
-        look l = look_at(s.cursor_row, s.cursor_col);
-        double scale = double(cell_h) / lines;
-        out += "<rect class=\"cursor\" x=\"" + num(s.cursor_col * cell_w) + "\" y=\"" +
-               num(s.cursor_row * cell_h + start * scale) + "\" width=\"" + num(cell_w) + "\" height=\"" +
-               num((end - start + 1) * scale) + "\" fill=\"" + palette[l.fg < 0 ? 7 : l.fg] + "\">" + blink_animation +
-               "</rect>\n";
-    }
+    draw_texts(out, s);
+    draw_cursor(out, s);
     return out + "</svg>\n";
 }
