@@ -148,8 +148,8 @@ replay_result replay_quietly(const std::string &path) {
     replay_result r = script_replay(path.c_str(), app_main, options);
     std::fflush(stdout);
     if (null && saved >= 0) {
-        dup2(saved, 1);
-        close(saved);
+        if (dup2(saved, 1) < 0) std::perror("qox1-replay: standard output cannot be given back");
+        close(saved);  // a copy, now on descriptor 1 again
     }
     return r;
 }

@@ -48,6 +48,8 @@ void emergency_restore() {
     running = false;
     size_t len;
     const char *reset = screen_reset_bytes(len);
+    // A crash: a write or a mode change that fails now cannot be made good,
+    // so their results are not looked at.
     if (tty_out >= 0) {
         ssize_t w = write(tty_out, reset, len);
         (void)w;

@@ -75,6 +75,8 @@ void write_out(int wait_ms) {
     sigset_t pipe, before;
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
+    // Fails only for a request that is no request: not looked at here, nor
+    // where the mask is put back.
     sigprocmask(SIG_BLOCK, &pipe, &before);
     int64_t deadline = now_ms() + wait_ms;
     size_t done = 0;

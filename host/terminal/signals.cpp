@@ -37,6 +37,8 @@ bool break_sent = false;  // the break request went to the machine
 void wake() {
     any_signal = 1;
     int saved = errno;
+    // A full pipe holds a wake-up already; no other failure is one a
+    // signal handler could do anything about.
     ssize_t w = write(wake_pipe[1], "", 1);
     (void)w;
     errno = saved;
@@ -75,6 +77,9 @@ void on_crash(int sig, siginfo_t *info, void *ctx) {
     raise(sig);
 }
 
+// sigaction and sigprocmask fail only for a signal that does not exist or
+// cannot be caught, or a request that is no request; the ones here are
+// neither, so their results go unchecked.
 void catch_signals() {
     struct sigaction sa {};
     sa.sa_handler = on_signal;
