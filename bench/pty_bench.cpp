@@ -249,6 +249,9 @@ void first_screen() {
     size_t from = clear == std::string::npos ? 0 : clear + 4;
     vt_model cleared;
     cleared.feed(got.data(), from);
+    // Nor are the cursor's visibility and shape known before it: whatever
+    // they are to be must be sent.
+    cleared.cursor_shown = !term.cursor_shown, cleared.shape = -1;
     print("first_setup_bytes", double(from));
     count("first", got.size() - from, cleared, term);
     show("first", got.substr(from));

@@ -5,14 +5,20 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 
+#include <qox1/keys.h>
+#include <qox1/script.h>
+#include "bench/vt_model.h"
 #include "host/cell_style.h"
 #include "host/cp437.h"
 #include "host/terminal/render.h"
 
 using namespace qox1::detail;
+
+int app_main();
 
 namespace {
 
@@ -65,6 +71,44 @@ void xterm(int colours, bool acs = false) {
     render_forget(true);
 }
 
+// And what else xterm-256color's terminfo entry has: counted and relative
+// moves, CR, a bare LF (the newline not turned into CR LF), EL, ECH, REP,
+// the cursor saved and restored, attributes turned off one by one, the
+// cursor shown alone, a late wrap at the margin.
+void xterm_256(int colours, bool acs = false) {
+    xterm(colours, acs);
+    render_caps &k = rcaps;
+    std::strcpy(k.cuf1, "\x1b[C");
+    std::strcpy(k.cuu1, "\x1b[A");
+    std::strcpy(k.cud1, "\n");
+    std::strcpy(k.cr, "\r");
+    std::strcpy(k.el, "\x1b[K");
+    std::strcpy(k.sc,
+                "\x1b"
+                "7");
+    std::strcpy(k.rc,
+                "\x1b"
+                "8");
+    std::strcpy(k.bold_off, "\x1b[22m");
+    std::strcpy(k.blink_off, "\x1b[25m");
+    std::strcpy(k.rev_off, "\x1b[27m");
+    std::strcpy(k.ul_off, "\x1b[24m");
+    std::strcpy(k.cnorm, "\x1b[?25h");
+    for (bool &h : k.has_param)
+        h = true;
+    k.param_fill = [](int kind, int n, char *dst, size_t size) {
+        // With the count of 1 left out, as ECMA-48 lets it be.
+        const char final[] = "CDABdXb";
+        if (kind == param_vpa) ++n;  // rows count from 1
+        if (n == 1)
+            std::snprintf(dst, size, "\x1b[%c", final[kind]);
+        else
+            std::snprintf(dst, size, "\x1b[%d%c", n, final[kind]);
+    };
+    k.wraps_late = true;
+    render_forget(true);
+}
+
 // A terminal that understands what the renderer sends, and nothing else.
 struct terminal {
     struct cell {
@@ -78,6 +122,36 @@ struct terminal {
     int row = 0, col = 0;
     bool wrap = false, acs = false, shown = true;
     int shape = 0;
+    // What ESC 7 saves.
+    cell saved_pen;
+    int saved_row = 0, saved_col = 0;
+    bool saved_acs = false;
+    std::string last;  // the glyph just written, for REP; "" after anything else
+
+    // Erased cells take the pen's background alone.
+    void erase(int from, int n) {
+        for (int c = from; c < from + n && c < 80; ++c) {
+            cells[row][c] = cell{};
+            cells[row][c].bg = pen.bg;
+        }
+    }
+    // Where the cursor waits at the margin, terminals differ in what a
+    // relative move or an erase does; the renderer must not rely on it.
+    void not_waiting(const char *what) {
+        if (wrap) ADD_FAILURE() << what << " while the cursor waits at the margin";
+    }
+    void glyph(const std::string &g) {
+        if (wrap) row = row + 1, col = 0, wrap = false;
+        if (row > 24) ADD_FAILURE() << "written below the last row";
+        cell c = pen;
+        c.glyph = g;
+        if (acs) c.glyph = "acs:" + c.glyph;
+        if (row <= 24) cells[row][col] = c;
+        if (col == 79)
+            wrap = true;
+        else
+            ++col;
+    }
 
     void sgr(int p) {
         if (p == 0)
@@ -90,6 +164,14 @@ struct terminal {
             pen.blink = true;
         else if (p == 7)
             pen.rev = true;
+        else if (p == 22)
+            pen.bold = false;
+        else if (p == 24)
+            pen.ul = false;
+        else if (p == 25)
+            pen.blink = false;
+        else if (p == 27)
+            pen.rev = false;
         else if (p >= 30 && p <= 37)
             pen.fg = p - 30;
         else if (p >= 90 && p <= 97)
@@ -102,33 +184,74 @@ struct terminal {
 
     void feed(const std::string &s) {
         for (size_t i = 0; i < s.size();) {
+            std::string was = last;
+            last.clear();
             if (s[i] == '\b') {
-                if (wrap) ADD_FAILURE() << "a backspace at the margin";
+                not_waiting("a backspace");
                 col = col > 0 ? col - 1 : 0;
+                ++i;
+            } else if (s[i] == '\r') {
+                col = 0, wrap = false;
+                ++i;
+            } else if (s[i] == '\n') {
+                not_waiting("a line feed");
+                if (row == 24) ADD_FAILURE() << "a line feed on the last row scrolls";
+                row = std::min(row + 1, 24);
                 ++i;
             } else if (s[i] == '\x1b' && s[i + 1] == '(') {
                 acs = s[i + 2] == '0';
                 i += 3;
+            } else if (s[i] == '\x1b' && s[i + 1] == '7') {
+                if (wrap) ADD_FAILURE() << "the cursor saved while it waits at the margin";
+                saved_pen = pen, saved_row = row, saved_col = col, saved_acs = acs;
+                i += 2;
+            } else if (s[i] == '\x1b' && s[i + 1] == '8') {
+                pen = saved_pen, row = saved_row, col = saved_col, acs = saved_acs, wrap = false;
+                i += 2;
             } else if (s[i] == '\x1b' && s[i + 1] == '[') {
                 size_t j = i + 2;
                 bool priv = s[j] == '?';
                 if (priv) ++j;
                 int p[8] = {}, n = 0;
+                bool given[8] = {};
                 for (; (s[j] >= '0' && s[j] <= '9') || s[j] == ';'; ++j)
                     if (s[j] == ';')
                         ++n;
                     else
-                        p[n] = p[n] * 10 + (s[j] - '0');
+                        p[n] = p[n] * 10 + (s[j] - '0'), given[n] = true;
                 ++n;
                 char f = s[j];
                 if (f == ' ') f = s[++j];
                 i = j + 1;
-                wrap = false;
+                // A count or position left out is 1.
+                int a = given[0] ? p[0] : 1;
+                if (std::strchr("ABCDKX", f)) not_waiting("a relative move or an erase");
+                if (f == 'm' && wrap) ADD_FAILURE() << "attributes set while the cursor waits at the margin";
+                if (f != 'm' && f != 'q' && f != 'h' && f != 'l' && f != 'b') wrap = false;
                 if (f == 'H')
-                    row = p[0] - 1, col = p[1] - 1;
+                    row = (given[0] ? p[0] : 1) - 1, col = (n > 1 && given[1] ? p[1] : 1) - 1;
                 else if (f == 'G')
-                    col = p[0] - 1;
-                else if (f == 'm')
+                    col = a - 1;
+                else if (f == 'd')
+                    row = a - 1;
+                else if (f == 'A')
+                    row = std::max(0, row - a);
+                else if (f == 'B')
+                    row = std::min(24, row + a);
+                else if (f == 'C')
+                    col = std::min(79, col + a);
+                else if (f == 'D')
+                    col = std::max(0, col - a);
+                else if (f == 'K')
+                    erase(col, 80 - col);
+                else if (f == 'X')
+                    erase(col, a);
+                else if (f == 'b') {
+                    if (was.empty() || was.size() > 1) ADD_FAILURE() << "REP not right after a character of one byte";
+                    for (int k = 0; k < a && !was.empty(); ++k)
+                        glyph(was);
+                    last = was;
+                } else if (f == 'm')
                     for (int k = 0; k < n; ++k)
                         sgr(p[k]);
                 else if (f == 'q')
@@ -139,20 +262,25 @@ struct terminal {
                     ADD_FAILURE() << "sequence ending " << f;
             } else {
                 size_t len = (s[i] & 0x80) == 0 ? 1 : (s[i] & 0xE0) == 0xC0 ? 2 : 3;
-                if (wrap) row = row + 1, col = 0, wrap = false;
-                cell c = pen;
-                c.glyph = s.substr(i, len);
-                if (acs) c.glyph = "acs:" + c.glyph;
-                cells[row][col] = c;
-                if (col == 79)
-                    wrap = true;
-                else
-                    ++col;
+                glyph(s.substr(i, len));
+                last = s.substr(i, len);
                 i += len;
             }
         }
     }
 };
+
+// What shows: a blank (neither underlined nor reversed) shows only its
+// background.
+bool looks_same(const terminal::cell &a, const terminal::cell &b) {
+    auto blank = [](const terminal::cell &c) { return c.glyph == " " && !c.rev && !c.ul; };
+    if (blank(a) || blank(b)) return blank(a) && blank(b) && a.bg == b.bg;
+    return a == b;
+}
+std::string describe(const terminal::cell &c) {
+    return "'" + c.glyph + "' fg " + std::to_string(c.fg) + " bg " + std::to_string(c.bg) + (c.bold ? " bold" : "") +
+           (c.blink ? " blink" : "") + (c.rev ? " reverse" : "") + (c.ul ? " underline" : "");
+}
 
 terminal::cell expected(uint8_t ch, uint8_t attr, int mode, int colours) {
     cell_style s = style_of(attr, mode, colours);
@@ -187,11 +315,13 @@ std::string frame(const page &p, int mode = 3, bool ready = false) {
 TEST(terminal_render_test, the_terminal_shows_every_page_of_a_random_run) {
     const struct {
         int mode, colours;
-        bool acs;
-    } setups[] = {{3, 16, false}, {3, 8, false}, {7, 0, false}, {3, 16, true}};
+        bool acs, all;  // all: with every string xterm-256color has
+    } setups[] = {{3, 16, false, false}, {3, 8, false, false}, {7, 0, false, false}, {3, 16, true, false},
+                  {3, 16, false, true},  {3, 8, false, true},  {7, 0, false, true},  {3, 16, true, true}};
     for (auto setup : setups) {
-        SCOPED_TRACE(testing::Message() << "mode " << setup.mode << ", " << setup.colours << " colours");
-        xterm(setup.colours, setup.acs);
+        SCOPED_TRACE(testing::Message() << "mode " << setup.mode << ", " << setup.colours << " colours"
+                                        << (setup.acs ? ", line drawing" : "") << (setup.all ? ", all strings" : ""));
+        (setup.all ? xterm_256 : xterm)(setup.colours, setup.acs);
         std::mt19937 rng(11);
         const uint8_t attrs[] = {0x1F, 0x17, 0x71, 0x74, 0x70, 0x07, 0x0F, 0x01, 0x00, 0x87, 0xF0, 0x4E};
         const uint8_t chars[] = {' ', 'a', 'Z', '7', 0xCD, 0xBA, 0xC4, 0xB3, 0xDB, 0xB0, 0x10, 0x00};
@@ -206,14 +336,23 @@ TEST(terminal_render_test, the_terminal_shows_every_page_of_a_random_run) {
                 for (int k = 0; k < run && c + k < 80; ++k)
                     p.put(r, c + k, chars[rng() % sizeof chars], attrs[rng() % sizeof attrs]);
             }
+            // A long run of one cell: a blanked row's end, a line of a box.
+            if (rng() % 3 == 0) {
+                int r = int(rng() % 25), c = int(rng() % 80), run = 1 + int(rng() % 80);
+                uint8_t ch = chars[rng() % sizeof chars], attr = attrs[rng() % sizeof attrs];
+                for (int k = 0; k < run && c + k < 80; ++k)
+                    p.put(r, c + k, ch, attr);
+            }
             if (rng() % 3 == 0) p.row = int(rng() % 25), p.col = int(rng() % 80);
             if (rng() % 7 == 0) p.look = render_cursor(rng() % 3);
             t.feed(frame(p, setup.mode));
             for (int r = 0; r < 25; ++r)
                 for (int c = 0; c < 80; ++c) {
                     int i = (r * 80 + c) * 2;
-                    ASSERT_EQ(t.cells[r][c], expected(p.cells[i], p.cells[i + 1], setup.mode, setup.colours))
-                        << "step " << step << ", row " << r << ", column " << c;
+                    terminal::cell want = expected(p.cells[i], p.cells[i + 1], setup.mode, setup.colours);
+                    ASSERT_TRUE(looks_same(t.cells[r][c], want))
+                        << "step " << step << ", row " << r << ", column " << c << ": " << describe(t.cells[r][c])
+                        << " for " << describe(want);
                 }
             ASSERT_EQ(t.shown, p.look != cursor_hidden) << "step " << step;
             if (p.look != cursor_hidden) {
@@ -313,6 +452,80 @@ TEST(terminal_render_test, sends_only_what_changed) {
     frame(q);
     q.put(3, 3, 'a', 0x17);
     EXPECT_EQ(frame(q), "\x1b[4;4H\x1b[0;37;44ma");
+}
+
+// The demonstration on the script host, each key's and tick's page drawn
+// for a terminal with xterm-256color's strings and read by the bench's model
+// of one: the model shows the page, and the frame is at most two bytes more
+// than the least the model finds for the change. A change from one screen
+// to another is only checked for what it shows: the model may find a few
+// bytes fewer than the renderer there by settling rows together.
+TEST(terminal_render_least_test, each_change_of_the_demonstration_is_at_most_two_bytes_over_the_least) {
+    using namespace qox1::pc;
+    script_power_on();
+    xterm_256(16);
+    vt_model term;
+    struct change {
+        const char *name;
+        std::function<void()> make;
+        bool by_tick, screen_switch;
+    } changes[] = {
+        {"the first screen", [] { script_start(app_main); }, false, false},
+        {"a clock second", [] { script_ticks(18); }, true, false},
+        {"a menu move down", [] { script_press(KEY_DOWN); }, false, false},
+        {"and up", [] { script_press(KEY_UP); }, false, false},
+        {"the character screen", [] { script_press('C'); }, false, true},
+        {"a clock second there", [] { script_ticks(18); }, true, false},
+        {"typing", [] { script_press('a'); }, false, false},
+        {"typing on", [] { script_press('b'); }, false, false},
+        {"Left", [] { script_press(KEY_LEFT); }, false, false},
+        {"Right", [] { script_press(KEY_RIGHT); }, false, false},
+        {"Ins", [] { script_press(KEY_INS); }, false, false},
+        {"typing in insert mode", [] { script_press('c'); }, false, false},
+        {"Ins back", [] { script_press(KEY_INS); }, false, false},
+        {"Backspace", [] { script_press(KEY_BS); }, false, false},
+        {"the question after a changed field", [] { script_press(KEY_ENTER); }, false, false},
+        {"its answer", [] { script_press('y'); }, false, false},
+        {"F1", [] { script_press(KEY_F1); }, false, false},
+        {"and back", [] { script_press('x'); }, false, false},
+        {"Esc to the main menu", [] { script_press(KEY_ESC); }, false, true},
+    };
+    for (const change &c : changes) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        int row, col, start, end;
+        pc_cursor(row, col);
+        pc_cursor_shape(start, end);
+        render_cursor look = (start & 0x20) || row >= 25 || col >= 80 ? cursor_hidden
+                             : start == 0                             ? cursor_block
+                                                                      : cursor_underline;
+        size_t len;
+        const char *bytes = render_frame(pc_screen(), pc_mode(), 0, 25, row, col, look, len, c.by_tick);
+        vt_model before = term;
+        // Before the first screen the cursor's visibility and shape are not
+        // known: whatever they are to be must be sent.
+        if (&c == &changes[0]) before.cursor_shown = look == cursor_hidden, before.shape = -1;
+        term.feed(bytes, len);
+
+        const uint8_t *page = pc_screen();
+        for (int r = 0; r < 25; ++r)
+            for (int x = 0; x < 80; ++x) {
+                uint8_t ch = page[(r * 80 + x) * 2], attr = page[(r * 80 + x) * 2 + 1];
+                cell_style s = style_of(attr, 3, 16);
+                vt_cell want;
+                want.ch = s.invisible || ch == 0 ? U' ' : cp437_unicode[ch];
+                want.fg = int16_t(s.fg), want.bg = int16_t(s.bg);
+                want.flags = uint8_t((s.bold ? 1 : 0) | (s.blink ? 8 : 0));
+                ASSERT_TRUE(vt_least::same_look(term.cells[r][x], want)) << "row " << r << ", column " << x;
+            }
+        ASSERT_EQ(term.cursor_shown, look != cursor_hidden);
+        if (look != cursor_hidden) {
+            ASSERT_EQ(term.row * 80 + term.col, row * 80 + col);
+        }
+        if (c.screen_switch) continue;
+        size_t least = vt_least_bytes(before, term);
+        EXPECT_LE(len, least + 2) << testing::PrintToString(std::string(bytes, len));
+    }
 }
 
 }  // namespace

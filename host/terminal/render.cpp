@@ -1,7 +1,16 @@
 // SPDX-License-Identifier: MIT
 // What the terminal shows, and the bytes that change it into the next page.
+//
+// A frame takes the rows in reading order. On each row the cursor moves on
+// from one cell that must change to the next, by the cheapest move the
+// terminal has or by writing again the few cells in between; a run of one
+// character of one byte goes as the character and a repeat; blanks go as
+// an erase of the rest of the row or of a few cells where that is cheaper.
+// Whether to erase the rest of a row, and from where, is settled by trying
+// each place on the row without sending anything.
 #include "host/terminal/render.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/cell_style.h"
@@ -24,47 +33,88 @@ struct look {
     bool operator==(const look &) const = default;
 };
 
-constinit look styles[256];  // per PC attribute, for styles_mode
-constinit int styles_mode = -1, styles_colours = -1;
-bool styles_colour = false;
-constinit bool blank_invisible[256];
+// A cell as the terminal shows it, as one number; 0 where that is not
+// known. A blank shows only its background (a space's foreground, bold and
+// blink do not show): blank_key and the background + 1. Any other cell:
+// glyph_key, its glyph (the PC code drawn) and the first PC attribute of its
+// look.
+constexpr uint32_t blank_key = 0x80000000u;
+constexpr uint32_t glyph_key = 0x01000000u;
 
-struct shown_cell {
-    uint8_t ch = 0, attr = 0;
-    bool valid = false;
+constexpr size_t too_dear = 1u << 20;  // a way the terminal lacks
+
+// The terminal as the bytes sent so far leave it.
+struct terminal_at {
+    look pen;
+    bool pen_known = false;
+    bool acs_on = false, acs_known = false;
+    int row = 0, col = 0;
+    bool known = false;    // where the cursor is
+    bool waiting = false;  // at the last column, waiting to wrap (known too)
 };
-constinit shown_cell shown[screen_rows][screen_cols];
 
-// The terminal's state as the bytes sent so far leave it.
-constinit look pen;
-constinit bool pen_known = false;
-constinit bool acs_on = false, acs_known = false;
-constinit int at_row = 0, at_col = 0;
-constinit bool at_known = false;
-constinit int cursor_look = -1;  // render_cursor, or -1 unknown
+struct render_state {
+    uint32_t shown[screen_rows][screen_cols] = {};
+    terminal_at at;
+    int cursor_look = -1;  // render_cursor, or -1 unknown
 
-constinit char out[256 * 1024];
-constinit size_t out_len = 0;
+    // The looks of the PC's attributes in styles_mode on styles_colours
+    // colours.
+    look styles[256] = {};
+    uint8_t look_attr[256] = {};  // the first attribute of the same look
+    bool invisible[256] = {};     // its characters show as blanks
+    bool blank_glyph[256] = {};   // the glyph of this code is a plain space
+    int styles_mode = -1, styles_colours = -1;
+    bool styles_colour = false;
 
-void put(const char *s, size_t n) {
-    if (out_len + n > sizeof out) return;  // cannot happen: a frame is far smaller
-    std::memcpy(out + out_len, s, n);
-    out_len += n;
+    char out[128 * 1024] = {};
+    size_t out_len = 0;
+};
+
+constinit render_state rs;
+
+// Where bytes go: into the frame, or only counted while a way is tried.
+struct sink {
+    bool emit;
+    size_t n = 0;
+    void put(const char *s, size_t len) {
+        n += len;
+        if (!emit || rs.out_len + len > sizeof rs.out) return;  // a frame is far smaller
+        std::memcpy(rs.out + rs.out_len, s, len);
+        rs.out_len += len;
+    }
+    void put(const char *s) { put(s, std::strlen(s)); }
+};
+
+// ---- attributes ---------------------------------------------------------------
+
+void make_styles(int mode) {
+    if (mode == rs.styles_mode && rcaps.colours == rs.styles_colours && rcaps.colour == rs.styles_colour) return;
+    rs.styles_mode = mode, rs.styles_colours = rcaps.colours, rs.styles_colour = rcaps.colour;
+    int16_t first[1 << 13];  // by look, the first attribute that has it
+    std::memset(first, 0xFF, sizeof first);
+    for (int a = 0; a < 256; ++a) {
+        cell_style s = style_of(uint8_t(a), mode, rcaps.colours);
+        look l;
+        if (mode != 7 && rcaps.colour) l.fg = int8_t(s.fg), l.bg = int8_t(s.bg);
+        if (!s.invisible) l.bold = s.bold, l.blink = s.blink, l.rev = s.reverse, l.ul = s.underline;
+        rs.styles[a] = l;
+        rs.invisible[a] = s.invisible;
+        int code = (l.fg + 1) | (l.bg + 1) << 5 | l.bold << 9 | l.blink << 10 | l.rev << 11 | l.ul << 12;
+        if (first[code] < 0) first[code] = int16_t(a);
+        rs.look_attr[a] = uint8_t(first[code]);
+        const render_glyph &g = rglyphs[a];
+        rs.blank_glyph[a] = g.len == 1 && g.bytes[0] == ' ' && !g.acs;
+    }
 }
-void put(const char *s) { put(s, std::strlen(s)); }
 
-// SGR parameters gathered into one sequence: "\e[1m" then "\e[31m" go out
-// as "\e[1;31m".
-constinit char sgr_params[64];
-constinit size_t sgr_len = 0;
+uint8_t glyph_code(uint8_t ch, uint8_t attr) { return rs.invisible[attr] ? ' ' : ch; }
 
-void sgr_flush() {
-    if (sgr_len == 0) return;
-    put("\x1b[", 2);
-    // A lone reset goes as the terminal's own short form.
-    if (!(sgr_len == 1 && sgr_params[0] == '0')) put(sgr_params, sgr_len);
-    put("m", 1);
-    sgr_len = 0;
+uint32_t key_of(uint8_t ch, uint8_t attr) {
+    uint8_t g = glyph_code(ch, attr);
+    const look &l = rs.styles[attr];
+    if (rs.blank_glyph[g] && !l.ul && !l.rev) return blank_key | uint32_t(uint8_t(l.bg + 1));
+    return glyph_key | uint32_t(g) << 8 | rs.look_attr[attr];
 }
 
 // The parameters of a string that is one SGR sequence and nothing else, or
@@ -79,164 +129,665 @@ const char *sgr_only(const char *s, size_t &n) {
     return s + 2;
 }
 
-void attr_string(const char *s) {
-    size_t n;
-    if (const char *params = sgr_only(s, n)) {
-        if (n == 0) params = "0", n = 1;
-        if (sgr_len + n + 1 > sizeof sgr_params) sgr_flush();
-        if (sgr_len) sgr_params[sgr_len++] = ';';
-        std::memcpy(sgr_params + sgr_len, params, n);
-        sgr_len += n;
-        return;
-    }
-    sgr_flush();
-    put(s);
-}
+// Attribute strings gathered into as few sequences as they allow: "\e[1m"
+// then "\e[31m" go out as "\e[1;31m".
+struct sgr_builder {
+    char bytes[160];
+    size_t n = 0;
+    char params[64];
+    size_t params_len = 0;
+    bool ok = true;  // false: a string it needed is one the terminal lacks
 
-void make_styles(int mode) {
-    if (mode == styles_mode && rcaps.colours == styles_colours && rcaps.colour == styles_colour) return;
-    styles_mode = mode, styles_colours = rcaps.colours, styles_colour = rcaps.colour;
-    for (int a = 0; a < 256; ++a) {
-        cell_style s = style_of(uint8_t(a), mode, rcaps.colours);
-        look l;
-        if (mode != 7 && rcaps.colour) l.fg = int8_t(s.fg), l.bg = int8_t(s.bg);
-        if (!s.invisible) l.bold = s.bold, l.blink = s.blink, l.rev = s.reverse, l.ul = s.underline;
-        styles[a] = l;
-        blank_invisible[a] = s.invisible;
+    void append(const char *s, size_t len) {
+        if (n + len > sizeof bytes) return;
+        std::memcpy(bytes + n, s, len);
+        n += len;
     }
-}
-
-void set_pen(const look &want) {
-    if (pen_known && want == pen) return;
-    bool reset = !pen_known || (pen.bold && !want.bold) || (pen.blink && !want.blink) || (pen.rev && !want.rev) ||
-                 (pen.ul && !want.ul) || (pen.fg >= 0 && want.fg < 0) || (pen.bg >= 0 && want.bg < 0);
-    if (reset) {
-        // Terminals whose reset also selects the normal character set say
-        // so with that sequence before or after it; it need not go while
-        // that set is the one in use.
-        char s[sizeof rcaps.sgr0];
-        std::strcpy(s, rcaps.sgr0);
-        size_t n = std::strlen(s), r = std::strlen(rcaps.rmacs);
-        if (r && r < n) {
-            bool front = std::strncmp(s, rcaps.rmacs, r) == 0, back = std::strcmp(s + n - r, rcaps.rmacs) == 0;
-            if ((front || back) && acs_known && !acs_on) {
-                if (front)
-                    std::memmove(s, s + r, n - r + 1);
-                else
-                    s[n - r] = 0;
-            }
-            if (front || back) acs_on = false, acs_known = true;
+    void flush() {
+        if (params_len == 0) return;
+        append("\x1b[", 2);
+        // A lone reset goes as the terminal's own short form.
+        if (!(params_len == 1 && params[0] == '0')) append(params, params_len);
+        append("m", 1);
+        params_len = 0;
+    }
+    void add(const char *s) {
+        if (!s[0]) {  // the terminal has no such string
+            ok = false;
+            return;
         }
-        attr_string(s);
-        pen = look{};
+        size_t len;
+        if (const char *p = sgr_only(s, len)) {
+            if (len == 0) p = "0", len = 1;
+            if (params_len + len + 1 > sizeof params) flush();
+            if (params_len) params[params_len++] = ';';
+            std::memcpy(params + params_len, p, len);
+            params_len += len;
+            return;
+        }
+        flush();
+        append(s, std::strlen(s));
     }
-    if (want.bold && !pen.bold) attr_string(rcaps.bold);
-    if (want.blink && !pen.blink) attr_string(rcaps.blink);
-    if (want.rev && !pen.rev) attr_string(rcaps.rev);
-    if (want.ul && !pen.ul) attr_string(rcaps.smul);
-    if (want.fg >= 0 && want.fg != pen.fg) attr_string(rcaps.setaf[want.fg]);
-    if (want.bg >= 0 && want.bg != pen.bg) attr_string(rcaps.setab[want.bg & 7]);
-    sgr_flush();
-    pen = want;
-    pen_known = true;
+};
+
+// The bytes that take the pen from `at` to `want`, by a reset and what is
+// wanted, or by turning off and on only what differs where the terminal can
+// turn each attribute off alone; the shorter. Returns whether the reset
+// also left the normal character set chosen.
+bool pen_bytes(const terminal_at &at, const look &want, sgr_builder &out) {
+    const look &pen = at.pen;
+    bool reset_needed = !at.pen_known || (pen.bold && !want.bold) || (pen.blink && !want.blink) ||
+                        (pen.rev && !want.rev) || (pen.ul && !want.ul) || (pen.fg >= 0 && want.fg < 0) ||
+                        (pen.bg >= 0 && want.bg < 0);
+    // Off and on one by one.
+    sgr_builder step;
+    bool stepwise = at.pen_known && !(pen.fg >= 0 && want.fg < 0) && !(pen.bg >= 0 && want.bg < 0);
+    if (stepwise) {
+        if (pen.bold && !want.bold) step.add(rcaps.bold_off);
+        if (pen.blink && !want.blink) step.add(rcaps.blink_off);
+        if (pen.rev && !want.rev) step.add(rcaps.rev_off);
+        if (pen.ul && !want.ul) step.add(rcaps.ul_off);
+        stepwise = step.ok;
+        if (want.bold && !pen.bold) step.add(rcaps.bold);
+        if (want.blink && !pen.blink) step.add(rcaps.blink);
+        if (want.rev && !pen.rev) step.add(rcaps.rev);
+        if (want.ul && !pen.ul) step.add(rcaps.smul);
+        if (want.fg >= 0 && want.fg != pen.fg) step.add(rcaps.setaf[want.fg]);
+        if (want.bg >= 0 && want.bg != pen.bg) step.add(rcaps.setab[want.bg & 7]);
+        step.flush();
+    }
+    if (!reset_needed) {
+        out = step;
+        return false;
+    }
+    // A reset. Terminals whose reset also selects the normal character set
+    // say so with that sequence before or after it; it need not go while
+    // that set is the one in use.
+    sgr_builder reset;
+    char s[sizeof rcaps.sgr0];
+    std::strcpy(s, rcaps.sgr0);
+    size_t n = std::strlen(s), r = std::strlen(rcaps.rmacs);
+    bool normal_set = false;
+    if (r && r < n) {
+        bool front = std::strncmp(s, rcaps.rmacs, r) == 0, back = std::strcmp(s + n - r, rcaps.rmacs) == 0;
+        if ((front || back) && at.acs_known && !at.acs_on) {
+            if (front)
+                std::memmove(s, s + r, n - r + 1);
+            else
+                s[n - r] = 0;
+        }
+        normal_set = front || back;
+    }
+    reset.add(s);
+    if (want.bold) reset.add(rcaps.bold);
+    if (want.blink) reset.add(rcaps.blink);
+    if (want.rev) reset.add(rcaps.rev);
+    if (want.ul) reset.add(rcaps.smul);
+    if (want.fg >= 0) reset.add(rcaps.setaf[want.fg]);
+    if (want.bg >= 0) reset.add(rcaps.setab[want.bg & 7]);
+    reset.flush();
+    if (stepwise && step.n <= reset.n) {
+        out = step;
+        return false;
+    }
+    out = reset;
+    return normal_set;
 }
 
-void set_acs(bool on) {
-    if (acs_known && acs_on == on) return;
-    put(on ? rcaps.smacs : rcaps.rmacs);
-    acs_on = on, acs_known = true;
+size_t pen_cost(const terminal_at &at, const look &want) {
+    if (at.pen_known && want == at.pen) return 0;
+    sgr_builder b;
+    pen_bytes(at, want, b);
+    return b.n;
 }
 
-const render_glyph &glyph_of(uint8_t ch, uint8_t attr) { return rglyphs[blank_invisible[attr] ? ' ' : ch]; }
+void set_pen(sink &o, terminal_at &at, const look &want) {
+    if (at.pen_known && want == at.pen) return;
+    sgr_builder b;
+    if (pen_bytes(at, want, b)) at.acs_on = false, at.acs_known = true;
+    o.put(b.bytes, b.n);
+    at.pen = want;
+    at.pen_known = true;
+}
 
-// The cursor to (r, c) of the terminal, the cheapest way: a column move on
-// its own row, or writing again the few cells in between when they look as
-// the pen draws.
-void move_to(int r, int c) {
-    if (at_known && at_row == r && at_col == c) return;
+void set_acs(sink &o, terminal_at &at, bool on) {
+    if (at.acs_known && at.acs_on == on) return;
+    o.put(on ? rcaps.smacs : rcaps.rmacs);
+    at.acs_on = on, at.acs_known = true;
+}
+
+size_t acs_cost(const terminal_at &at, bool on) {
+    if (at.acs_known && at.acs_on == on) return 0;
+    return std::strlen(on ? rcaps.smacs : rcaps.rmacs);
+}
+
+// Whether writing the cell `key` again needs no attribute or character set.
+bool draws(const terminal_at &at, uint32_t key) {
+    if (key == 0 || !at.pen_known || !at.acs_known) return false;
+    if (key & blank_key) {
+        const look &p = at.pen;
+        return !at.acs_on && p.bg == int8_t(int(key & 0xFF) - 1) && !p.rev && !p.ul;
+    }
+    return at.pen == rs.styles[key & 0xFF] && at.acs_on == rglyphs[key >> 8 & 0xFF].acs;
+}
+
+const render_glyph &glyph_of_key(uint32_t key) { return rglyphs[(key & blank_key) ? ' ' : key >> 8 & 0xFF]; }
+
+// ---- moves ----------------------------------------------------------------------
+
+const char *counted(render_param kind, int n) {
+    if (!rcaps.has_param[kind] || n < 0 || n > screen_cols) return "";
+    char *s = rcaps.param[kind][n];
+    if (!s[0] && rcaps.param_fill) rcaps.param_fill(kind, n, s, sizeof rcaps.param[kind][n]);
+    return s;
+}
+const char *cup_of(int r, int c) {
     char *cup = rcaps.cup[r][c];
     if (!cup[0] && rcaps.cup_fill) rcaps.cup_fill(r, c, cup, sizeof rcaps.cup[r][c]);
-    size_t cost = std::strlen(cup);
-    const char *best = cup;
-    if (at_known && at_row == r) {
-        if (!rcaps.hpa[c][0] && rcaps.hpa_fill) rcaps.hpa_fill(c, rcaps.hpa[c], sizeof rcaps.hpa[c]);
-        size_t h = std::strlen(rcaps.hpa[c]);
-        if (h && h < cost) best = rcaps.hpa[c], cost = h;
-        size_t b = std::strlen(rcaps.cub1);
-        if (at_col == c + 1 && b && b < cost) best = rcaps.cub1, cost = b;
-        if (at_col < c && c - at_col <= 4) {
-            size_t gap = 0;
-            bool same = pen_known && acs_known;
-            for (int x = at_col; same && x < c; ++x) {
-                const shown_cell &s = shown[r][x];
-                const render_glyph &g = glyph_of(s.ch, s.attr);
-                same = s.valid && styles[s.attr] == pen && g.acs == acs_on;
-                gap += g.len;
-            }
-            if (same && gap < cost) {
-                for (int x = at_col; x < c; ++x) {
-                    const render_glyph &g = glyph_of(shown[r][x].ch, shown[r][x].attr);
-                    put(g.bytes, g.len);
-                }
-                at_col = c;
-                return;
-            }
+    return cup;
+}
+const char *hpa_of(int c) {
+    char *h = rcaps.hpa[c];
+    if (!h[0] && rcaps.hpa_fill) rcaps.hpa_fill(c, h, sizeof rcaps.hpa[c]);
+    return h;
+}
+
+size_t len_or_dear(const char *s) { return s[0] ? std::strlen(s) : too_dear; }
+
+// One way of moving part of the way: a string, perhaps sent several times.
+struct step {
+    const char *s = "";
+    int times = 0;
+    size_t cost() const { return times == 0 ? 0 : s[0] ? std::strlen(s) * size_t(times) : too_dear; }
+};
+void consider(step &best, const char *s, int times) {
+    step t{s, times};
+    if (t.cost() < best.cost()) best = t;
+}
+
+// Within the column, from row r0 to r1.
+step vertical(int r0, int r1) {
+    step best{"", 1};
+    if (r0 == r1) return {"", 0};
+    if (rcaps.has_param[param_vpa]) consider(best, counted(param_vpa, r1), 1);
+    int n = r1 > r0 ? r1 - r0 : r0 - r1;
+    if (r1 > r0) {
+        if (rcaps.cud1[0]) consider(best, rcaps.cud1, n);
+        consider(best, counted(param_cud, n), 1);
+    } else {
+        if (rcaps.cuu1[0]) consider(best, rcaps.cuu1, n);
+        consider(best, counted(param_cuu, n), 1);
+    }
+    return best;
+}
+
+// Within the row, from column c0 to c1: at most two strings (CR then CUF).
+struct across {
+    step first, then;
+    size_t cost() const { return first.cost() + then.cost(); }
+};
+across horizontal(int c0, int c1) {
+    across best{{"", 1}, {}};
+    auto take = [&](across a) {
+        if (a.cost() < best.cost()) best = a;
+    };
+    if (c0 == c1) return {};
+    if (rcaps.hpa_fill || rcaps.hpa[c1][0]) take({{hpa_of(c1), 1}, {}});
+    int n = c1 > c0 ? c1 - c0 : c0 - c1;
+    if (c1 > c0) {
+        if (rcaps.cuf1[0]) take({{rcaps.cuf1, n}, {}});
+        take({{counted(param_cuf, n), 1}, {}});
+    } else {
+        if (rcaps.cub1[0]) take({{rcaps.cub1, n}, {}});
+        take({{counted(param_cub, n), 1}, {}});
+    }
+    if (rcaps.cr[0] && c1 < c0) {
+        if (c1 == 0)
+            take({{rcaps.cr, 1}, {}});
+        else {
+            if (rcaps.cuf1[0]) take({{rcaps.cr, 1}, {rcaps.cuf1, c1}});
+            take({{rcaps.cr, 1}, {counted(param_cuf, c1), 1}});
         }
     }
-    put(best, cost);
-    at_row = r, at_col = c, at_known = true;
+    return best;
+}
+
+// The cheapest way from where the cursor is to (r, c).
+struct move_plan {
+    bool full = true;  // CUP
+    across h;          // else: the column's part (from the margin: CR or HPA first)
+    step v;
+    size_t cost = too_dear;
+};
+move_plan plan_move(const terminal_at &at, int r, int c) {
+    move_plan best;
+    best.cost = std::strlen(cup_of(r, c));
+    if (!at.known) return best;
+    if (!at.waiting) {
+        if (at.row == r && at.col == c) return {false, {}, {}, 0};
+        move_plan p{false, horizontal(at.col, c), vertical(at.row, r), 0};
+        p.cost = p.h.cost() + p.v.cost();
+        if (p.cost < best.cost) best = p;
+        return best;
+    }
+    // Waiting at the margin: only a move to a column of its own takes it off.
+    step v = vertical(at.row, r);
+    if (rcaps.cr[0]) {
+        across h = horizontal(0, c);  // one string at most, from the first column
+        move_plan p{false, {{rcaps.cr, 1}, h.first}, v, 0};
+        p.cost = p.h.cost() + v.cost();
+        if (p.cost < best.cost) best = p;
+    }
+    if (rcaps.hpa_fill || rcaps.hpa[c][0]) {
+        move_plan p{false, {{hpa_of(c), 1}, {}}, v, 0};
+        p.cost = p.h.cost() + v.cost();
+        if (p.cost < best.cost) best = p;
+    }
+    return best;
+}
+
+void put_step(sink &o, const step &s) {
+    for (int i = 0; i < s.times; ++i)
+        o.put(s.s);
+}
+
+void do_move(sink &o, terminal_at &at, const move_plan &p, int r, int c) {
+    if (p.full) {
+        o.put(cup_of(r, c));
+    } else {
+        // The column first where the cursor waits at the margin.
+        put_step(o, p.h.first);
+        put_step(o, p.h.then);
+        put_step(o, p.v);
+    }
+    at.row = r, at.col = c, at.known = true, at.waiting = false;
+}
+
+// ---- a row --------------------------------------------------------------------
+
+bool el_allowed(int bg) { return rcaps.el[0] && (rcaps.cols == screen_cols || bg < 0); }
+
+// One row's change: what the terminal shows, what it should, and the page's
+// attributes (for the pens).
+struct row_job {
+    int r;
+    const uint32_t *want;
+    const uint8_t *attrs;  // the page's attribute per column
+    uint32_t *shown;
+    int last;          // the columns written are up to here (the bottom right cell may be left)
+    const look *then;  // the look of the first cell not blank to change on a later row, or nullptr
+};
+
+// Sends (or with o.emit false only counts) the change of one row, entering
+// it at column `enter_at` (-1: at its first cell that must change) and
+// erasing the rest of the row from column `erase_at` (-1: no erase).
+// Returns too_dear where that cannot be.
+size_t do_row(sink &o, terminal_at &at, const row_job &j, int enter_at, int erase_at) {
+    size_t start = o.n;
+    int erased = -1;  // the background + 1 the rest of the row was erased to, from erase_at
+    auto have = [&](int x) { return erased >= 0 && x >= erase_at ? blank_key | uint32_t(erased) : j.shown[x]; };
+    auto needs = [&](int x) { return x <= j.last && have(x) != j.want[x]; };
+    auto next_need = [&](int x) {
+        while (x <= j.last && !needs(x))
+            ++x;
+        return x;
+    };
+    auto shown_now = [&](int x, uint32_t key) {
+        if (o.emit) j.shown[x] = key;
+    };
+    auto rewrite_cost = [&](const terminal_at &from, int x0, int x1) {
+        size_t cost = 0;
+        for (int x = x0; x < x1; ++x) {
+            if (!draws(from, j.want[x])) return too_dear;
+            cost += glyph_of_key(j.want[x]).len;
+        }
+        return cost;
+    };
+    auto rewrite = [&](int x0, int x1) {
+        for (int x = x0; x < x1; ++x) {
+            const render_glyph &g = glyph_of_key(j.want[x]);
+            o.put(g.bytes, g.len);
+            shown_now(x, j.want[x]);
+        }
+        at.col = x1;
+    };
+
+    // The pen for the blank at x: the pen of now where it draws it; else the
+    // look of the next cell to be written on the row where that has the
+    // blank's background, so that it needs no SGR then; else the cheaper of
+    // the blank's own and the pen of now on its background. Where the
+    // terminal cannot erase, a blank written takes its own pen, so that a
+    // field of blanks is ready for typing.
+    auto blank_pen = [&](int x, bool erase) {
+        erase = erase || rcaps.el[0];
+        uint32_t key = j.want[x];
+        if (draws(at, key)) return at.pen;
+        const look &own = rs.styles[j.attrs[x]];
+        const look *next = j.then;
+        for (int y = x + 1; y <= j.last; ++y)
+            if (needs(y) && !(j.want[y] & blank_key)) {
+                next = &rs.styles[j.attrs[y]];
+                break;
+            }
+        if (next && next->bg == own.bg && !next->rev && !next->ul) return *next;
+        if (erase && at.pen_known) {
+            look near = at.pen;
+            near.bg = own.bg, near.rev = near.ul = false;
+            if (pen_cost(at, near) < pen_cost(at, own)) return near;
+        }
+        return own;
+    };
+    auto pen_at = [&](int x) { return (j.want[x] & blank_key) ? blank_pen(x, false) : rs.styles[j.attrs[x]]; };
+    // The last cell of the run of cells like the one at x that must change
+    // (x where none after it must).
+    auto run_end = [&](int x) {
+        int end = x;
+        for (int y = x + 1; y <= j.last && j.want[y] == j.want[x]; ++y)
+            if (needs(y)) end = y;
+        return end;
+    };
+    bool repeats = rcaps.has_param[param_rep];
+    // Bytes for n more of a glyph of one byte: REP or the glyph again.
+    auto more_cost = [&](int n) {
+        if (n <= 0) return size_t(0);
+        size_t r = repeats ? len_or_dear(counted(param_rep, n)) : too_dear;
+        return std::min(r, size_t(n));
+    };
+    auto one_byte = [&](int x) { return glyph_of_key(j.want[x]).len == 1; };
+    bool glyph_first = false;
+    // The cell at x, and after it a repeat of it to the end of its run where
+    // that is cheaper.
+    auto write_run = [&](int x) {
+        uint32_t key = j.want[x];
+        const render_glyph &g = glyph_of_key(key);
+        set_pen(o, at, pen_at(x));
+        set_acs(o, at, g.acs);
+        o.put(g.bytes, g.len);
+        shown_now(x, key);
+        glyph_first = false;
+        int more = 0;
+        if (g.len == 1 && repeats) {
+            int end = run_end(x);
+            const char *rep = counted(param_rep, end - x);
+            if (end > x && rep[0] && std::strlen(rep) < size_t(end - x)) {
+                o.put(rep);
+                for (int z = x + 1; z <= end; ++z)
+                    shown_now(z, key);
+                more = end - x;
+            }
+        }
+        x += 1 + more;
+        at.col = x;
+        // At the right margin the terminal's cursor waits to wrap; where
+        // it stands then is up to the terminal, unless it wraps late.
+        if (x == screen_cols) {
+            at.col = screen_cols - 1;
+            at.waiting = rcaps.wraps_late;
+            at.known = rcaps.wraps_late;
+        }
+        return x;
+    };
+
+    int x = next_need(0);
+    if (x > j.last) return 0;
+    if (enter_at > x) return too_dear;
+    // Into the row: on from the cursor on this row; or from the end of the
+    // row before where the cursor waits to wrap (the first character
+    // written must need no attribute then); or a move, perhaps to a cell
+    // before the first that must change, to write or erase from there.
+    bool write_here = false;
+    if (at.known && !at.waiting && at.row == j.r && at.col <= x && enter_at < 0) {
+        x = at.col;
+    } else {
+        int to = enter_at < 0 ? x : enter_at;
+        move_plan m = plan_move(at, j.r, to);
+        size_t wrap = at.known && at.waiting && at.row == j.r - 1 && rcaps.wraps_late && to == x
+                          ? rewrite_cost(at, 0, x)
+                          : too_dear;
+        if (wrap < too_dear && x == 0 && !draws(at, j.want[0])) wrap = too_dear;
+        if (wrap < m.cost) {
+            at.row = j.r, at.col = 0, at.waiting = false;
+            rewrite(0, x);
+            glyph_first = x == 0;
+        } else {
+            do_move(o, at, m, j.r, to);
+            write_here = to < x;
+            x = to;
+        }
+    }
+    if (erase_at >= 0 && erase_at < x) return too_dear;
+
+    while (x <= j.last) {
+        if (!needs(x) && !write_here) {
+            int y = next_need(x);
+            if (y > j.last) break;
+            // Writing the cells between again, or a move; or, inside a run of
+            // one glyph, writing it from here with a repeat to its end.
+            size_t gap = rewrite_cost(at, x, y);
+            move_plan m = plan_move(at, j.r, y);
+            bool run = repeats && one_byte(x) && (erase_at < 0 || erase_at >= y);
+            for (int z = x + 1; run && z <= y; ++z)
+                run = j.want[z] == j.want[x];
+            if (run) {
+                int end = run_end(y);
+                if (1 + more_cost(end - x) < std::min(gap, m.cost) + 1 + more_cost(end - y)) {
+                    x = write_run(x);
+                    continue;
+                }
+            }
+            if (gap < m.cost)
+                rewrite(x, y);
+            else
+                do_move(o, at, m, j.r, y);
+            x = y;
+            continue;
+        }
+        write_here = false;
+        uint32_t key = j.want[x];
+        bool blank = key & blank_key;
+        if (x == erase_at && erased < 0) {
+            if (glyph_first || !blank) return too_dear;
+            look p = blank_pen(x, true);
+            if (p.rev || p.ul || !el_allowed(p.bg)) return too_dear;
+            set_pen(o, at, p);
+            o.put(rcaps.el);
+            erased = int(key & 0xFF);
+            for (int y = x; y < screen_cols; ++y)
+                shown_now(y, key);
+            continue;
+        }
+        // Blanks up to the last of them that must change, then a move on:
+        // ECH where that costs less than writing them.
+        if (blank && !glyph_first && rcaps.has_param[param_ech]) {
+            look p = blank_pen(x, true);
+            int end = x;
+            for (int y = x; y <= j.last && j.want[y] == key; ++y)
+                if (needs(y)) end = y;
+            int k = end - x + 1, after = next_need(end + 1);
+            size_t erase = len_or_dear(counted(param_ech, k)) + pen_cost(at, p);
+            look w = blank_pen(x, false);
+            size_t written = pen_cost(at, w) + acs_cost(at, false) + 1 + more_cost(k - 1);
+            if (after <= j.last) {
+                terminal_at t = at;
+                t.pen = w, t.pen_known = true, t.acs_on = false, t.acs_known = true;
+                t.col = end + 1;
+                written += std::min(rewrite_cost(t, end + 1, after), plan_move(t, j.r, after).cost);
+                t.pen = p;
+                t.col = x;
+                erase += plan_move(t, j.r, after).cost;
+            }
+            if (erase < written && !p.rev && !p.ul) {
+                set_pen(o, at, p);
+                o.put(counted(param_ech, k));
+                for (int z = x; z <= end; ++z)
+                    shown_now(z, key);
+                if (after > j.last) break;
+                do_move(o, at, plan_move(at, j.r, after), j.r, after);
+                x = after;
+                continue;
+            }
+        }
+        x = write_run(x);
+    }
+    return o.n - start;
+}
+
+// The row's change the cheapest way: with no erase of the rest of the row,
+// or with one from the start of a run of blanks that must change, or from
+// its first cell that must.
+void send_row(sink &o, const row_job &j) {
+    int best_enter = -1, best_erase = -1;
+    if (rcaps.el[0] || rcaps.has_param[param_ech] || rcaps.has_param[param_rep]) {
+        // Where to enter the row: at its first cell that must change, or
+        // before it in the run of like cells that leads to it (at the run's
+        // start, in the cursor's column, at the row's start, at the last
+        // column of one digit).
+        int first = 0;
+        while (first <= j.last && j.shown[first] == j.want[first])
+            ++first;
+        int enters[6], n_enters = 0;
+        enters[n_enters++] = -1;
+        int run = first;
+        while (run > 0 && j.want[run - 1] == j.want[first])
+            --run;
+        for (int e : {run, rs.at.known ? rs.at.col : -1, 0, 8})
+            if (e >= run && e < first) {
+                bool seen = false;
+                for (int i = 1; i < n_enters; ++i)
+                    seen = seen || enters[i] == e;
+                if (!seen) enters[n_enters++] = e;
+            }
+        // Where to erase the rest of the row: nowhere, or from the start of
+        // a run of blanks that must change, or from its first cell that
+        // must.
+        int erases[9], n_erases = 0;
+        erases[n_erases++] = -1;
+        for (int x = 0; x <= j.last && rcaps.el[0] && n_erases + 2 <= 9; ++x) {
+            uint32_t key = j.want[x];
+            if (!(key & blank_key)) continue;
+            int y = x, changed = -1;
+            for (; y <= j.last && j.want[y] == key; ++y)
+                if (changed < 0 && j.shown[y] != key) changed = y;
+            if (changed >= 0) {
+                erases[n_erases++] = x;
+                if (changed != x) erases[n_erases++] = changed;
+            }
+            x = y - 1;
+        }
+        size_t best = too_dear;
+        for (int a = 0; a < n_enters; ++a)
+            for (int b = 0; b < n_erases; ++b) {
+                sink dry{false};
+                terminal_at t = rs.at;
+                size_t cost = do_row(dry, t, j, enters[a], erases[b]);
+                if (cost < best) best = cost, best_enter = enters[a], best_erase = erases[b];
+            }
+    }
+    do_row(o, rs.at, j, best_enter, best_erase);
 }
 
 }  // namespace
 
 void render_forget(bool cleared) {
-    for (auto &row : shown)
+    rs = render_state{};
+    if (!cleared) return;
+    // Blank in the terminal's own colours, the cursor at the top left.
+    for (auto &row : rs.shown)
         for (auto &c : row)
-            c.valid = false;
-    pen_known = acs_known = at_known = cleared;
-    pen = look{};
-    acs_on = false;
-    at_row = at_col = 0;
-    cursor_look = -1;
+            c = blank_key;
+    rs.at.pen_known = rs.at.acs_known = rs.at.known = true;
 }
 
 const char *render_frame(const uint8_t *page, int mode, int top, int rows, int row, int col, render_cursor look_of,
                          size_t &len, bool ready) {
-    out_len = 0;
+    // Room at the front for the cursor's save, should the frame end by
+    // putting it back.
+    size_t front = std::strlen(rcaps.sc);
+    rs.out_len = front;
     make_styles(mode);
+    terminal_at start = rs.at;
+    sink o{true};
     // Hidden first, so that it does not show wandering over the cells.
-    if (look_of == cursor_hidden && cursor_look != cursor_hidden) {
-        put(rcaps.civis);
-        cursor_look = cursor_hidden;
+    if (look_of == cursor_hidden && rs.cursor_look != cursor_hidden) {
+        o.put(rcaps.civis);
+        rs.cursor_look = cursor_hidden;
     }
+    // The page as keys, and for each row the look of the first cell not
+    // blank that changes on it.
+    uint32_t want[screen_rows][screen_cols];
+    uint8_t attrs[screen_rows][screen_cols];
+    int text[screen_rows + 1];  // its attribute, or -1
+    bool any[screen_rows];
     for (int r = 0; r < rows; ++r) {
         const uint8_t *src = page + (top + r) * row_bytes;
+        any[r] = false, text[r] = -1;
         for (int c = 0; c < screen_cols; ++c) {
-            uint8_t ch = src[cell_bytes * c], attr = src[cell_bytes * c + 1];
-            shown_cell &s = shown[r][c];
-            if (s.valid && s.ch == ch && s.attr == attr) continue;
-            if (rcaps.last_cell_scrolls && r == rcaps.rows - 1 && c == screen_cols - 1) continue;
-            move_to(r, c);
-            const render_glyph &g = glyph_of(ch, attr);
-            set_pen(styles[attr]);
-            set_acs(g.acs);
-            put(g.bytes, g.len);
-            s = {ch, attr, true};
-            // At the right margin the terminal's cursor waits to wrap; where
-            // it stands then is up to the terminal.
-            if (++at_col == screen_cols) at_known = false;
+            attrs[r][c] = src[cell_bytes * c + 1];
+            want[r][c] = key_of(src[cell_bytes * c], attrs[r][c]);
+            bool changes = want[r][c] != rs.shown[r][c];
+            any[r] = any[r] || changes;
+            if (changes && text[r] < 0 && !(want[r][c] & blank_key)) text[r] = attrs[r][c];
         }
     }
-    if (look_of != cursor_hidden) {
-        move_to(row, col);
-        if (cursor_look == cursor_hidden || cursor_look < 0) put(rcaps.cnorm);
-        if (cursor_look != look_of) put(look_of == cursor_block ? rcaps.block : rcaps.underline);
-        cursor_look = look_of;
-        if (ready && out_len > 0 && row < rows && col < screen_cols && shown[row][col].valid)
-            set_pen(styles[shown[row][col].attr]);
+    text[rows] = -1;
+    for (int r = rows - 1; r >= 0; --r)
+        if (text[r] < 0) text[r] = text[r + 1];
+    for (int r = 0; r < rows; ++r) {
+        if (!any[r]) continue;
+        // A terminal that scrolls when its bottom right cell is written
+        // never has that cell written.
+        int last = rcaps.last_cell_scrolls && r == rcaps.rows - 1 ? screen_cols - 2 : screen_cols - 1;
+        send_row(o, {r, want[r], attrs[r], rs.shown[r], last, text[r + 1] >= 0 ? &rs.styles[text[r + 1]] : nullptr});
     }
-    len = out_len;
-    return out;
+    bool back = false;
+    if (look_of != cursor_hidden) {
+        // The cursor where it goes: a move, the cells before it written
+        // again, or back to where the frame began and on from there.
+        move_plan m = plan_move(rs.at, row, col);
+        size_t direct = m.cost, rewrite = too_dear;
+        const uint32_t *shown = rs.shown[row];
+        if (rs.at.known && !rs.at.waiting && rs.at.row == row && rs.at.col < col) {
+            rewrite = 0;
+            for (int x = rs.at.col; x < col && rewrite < too_dear; ++x)
+                rewrite = draws(rs.at, shown[x]) ? rewrite + glyph_of_key(shown[x]).len : too_dear;
+        }
+        direct = std::min(direct, rewrite);
+        move_plan from_start = plan_move(start, row, col);
+        size_t saved = rcaps.sc[0] && rcaps.rc[0] && start.known && !start.waiting && rs.out_len > front
+                           ? front + std::strlen(rcaps.rc) + from_start.cost
+                           : too_dear;
+        if (saved < direct) {
+            back = true;
+            o.put(rcaps.rc);
+            rs.at = start;
+            do_move(o, rs.at, from_start, row, col);
+        } else if (rewrite <= m.cost) {
+            for (int x = rs.at.col; x < col; ++x) {
+                const render_glyph &g = glyph_of_key(shown[x]);
+                o.put(g.bytes, g.len);
+            }
+            rs.at.col = col;
+        } else {
+            do_move(o, rs.at, m, row, col);
+        }
+        if (rs.cursor_look == cursor_hidden || rs.cursor_look < 0) o.put(rcaps.cnorm);
+        if (rs.cursor_look != look_of) o.put(look_of == cursor_block ? rcaps.block : rcaps.underline);
+        rs.cursor_look = look_of;
+        // A frame no key caused leaves the attributes as the cell under
+        // the cursor has them, so that a character typed next needs none,
+        // where the frame did not put them back already.
+        if (ready && !back && !rcaps.sc[0] && rs.out_len > front && row < rows && col < screen_cols) {
+            uint8_t attr = page[(top + row) * row_bytes + cell_bytes * col + 1];
+            set_pen(o, rs.at, rs.styles[attr]);
+        }
+    }
+    if (back) {
+        std::memcpy(rs.out, rcaps.sc, front);
+        len = rs.out_len;
+        return rs.out;
+    }
+    len = rs.out_len - front;
+    return rs.out + front;
 }
 
 bool render_send(int fd, const char *ahead, size_t ahead_len, const char *frame, size_t len,

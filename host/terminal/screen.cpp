@@ -146,6 +146,38 @@ void keep(char (&dst)[N], const char *s) {
     keep(dst, N, s);
 }
 
+// A CSI sequence with a final that counts or places from 1 (CUP, HPA,
+// VPA, the counted moves, ECH, REP) means the same with a parameter of 1
+// left out, as ECMA-48 has it: "\e[1;5H" is "\e[;5H", "\e[1C" is "\e[C".
+void shortest(char *s) {
+    size_t n = std::strlen(s);
+    if (n < 3 || s[0] != '\x1b' || s[1] != '[' || !std::strchr("HfGdABCDXb", s[n - 1])) return;
+    for (size_t i = 2; i + 1 < n; ++i)
+        if (!(s[i] >= '0' && s[i] <= '9') && s[i] != ';') return;
+    char out[32];
+    size_t o = 2, start = 2;
+    out[0] = s[0], out[1] = s[1];
+    for (size_t i = 2; i < n; ++i) {
+        if (s[i] != ';' && i != n - 1) continue;
+        size_t len = i - start;
+        bool one = len == 1 && s[start] == '1';
+        if (!one && o + len < sizeof out) std::memcpy(out + o, s + start, len), o += len;
+        if (s[i] == ';') out[o++] = ';';
+        start = i + 1;
+    }
+    while (o > 2 && out[o - 1] == ';')  // parameters left out at the end go with their ';'
+        --o;
+    out[o++] = s[n - 1];
+    out[o] = 0;
+    std::strcpy(s, out);
+}
+
+// The counted capabilities, in the order of render_param.
+const char *const counted_caps[param_count] = {"cuf", "cub", "cuu", "cud", "vpa", "ech", "rep"};
+// Whether a newline reaches the terminal as it is (not turned into CR LF by
+// the terminal's modes), so that it moves the cursor down alone.
+bool bare_newline = false;
+
 // A character's bytes in the locale, if it shows there in one cell; else 0.
 // UTF-8 is encoded here: asking the C library for 256 characters costs
 // more than drawing the first screen.
@@ -191,12 +223,53 @@ void fill_caps() {
     for (auto &row : k.cup)
         for (auto &c : row)
             c[0] = 0;
-    k.cup_fill = [](int r, int c, char *dst, size_t size) { keep(dst, size, tiparm(cap("cup"), r, c)); };
+    k.cup_fill = [](int r, int c, char *dst, size_t size) {
+        keep(dst, size, tiparm(cap("cup"), r, c));
+        shortest(dst);
+    };
     for (auto &c : k.hpa)
         c[0] = 0;
     k.hpa_fill = nullptr;
-    if (cap("hpa")) k.hpa_fill = [](int c, char *dst, size_t size) { keep(dst, size, tiparm(cap("hpa"), c)); };
+    if (cap("hpa"))
+        k.hpa_fill = [](int c, char *dst, size_t size) {
+            keep(dst, size, tiparm(cap("hpa"), c));
+            shortest(dst);
+        };
     keep(k.cub1, cap("cub1"));
+    keep(k.cuf1, cap("cuf1"));
+    keep(k.cuu1, cap("cuu1"));
+    const char *cud1 = cap("cud1");
+    keep(k.cud1, cud1 && (std::strcmp(cud1, "\n") != 0 || bare_newline) ? cud1 : nullptr);
+    keep(k.cr, cap("cr"));
+    keep(k.el, cap("el"));
+    keep(k.sc, cap("sc"));
+    keep(k.rc, cap("rc"));
+    if (!k.sc[0] || !k.rc[0]) k.sc[0] = k.rc[0] = 0;
+    for (int kind = 0; kind < param_count; ++kind) {
+        for (auto &n : k.param[kind])
+            n[0] = 0;
+        k.has_param[kind] = cap(counted_caps[kind]) != nullptr;
+    }
+    // rep writes its character (%c) then the repeat; only the repeat is
+    // kept, to follow a character already written.
+    if (const char *rep = cap("rep"); rep && tiparm(rep, 'x', 3)[0] != 'x') k.has_param[param_rep] = false;
+    k.param_fill = [](int kind, int n, char *dst, size_t size) {
+        const char *s = cap(counted_caps[kind]);
+        if (kind == param_rep)
+            s = tiparm(s, 'x', n + 1) + 1;
+        else
+            s = tiparm(s, n);
+        keep(dst, size, s);
+        shortest(dst);
+    };
+    // Attributes turned off one by one: underline and standout have their
+    // strings; bold and blink have ECMA-48's where they are ECMA-48's.
+    keep(k.ul_off, cap("rmul"));
+    const char *smso = cap("smso"), *rev = cap("rev");
+    keep(k.rev_off, smso && rev && std::strcmp(smso, rev) == 0 ? cap("rmso") : nullptr);
+    const char *bold = cap("bold"), *blink = cap("blink");
+    keep(k.bold_off, bold && std::strcmp(bold, "\x1b[1m") == 0 ? "\x1b[22m" : nullptr);
+    keep(k.blink_off, blink && std::strcmp(blink, "\x1b[5m") == 0 ? "\x1b[25m" : nullptr);
     keep(k.sgr0, cap("sgr0"));
     keep(k.bold, cap("bold"));
     keep(k.blink, cap("blink"));
@@ -206,6 +279,10 @@ void fill_caps() {
     keep(k.rmacs, cap("rmacs"));
     keep(k.civis, cap("civis"));
     keep(k.cnorm, cap("cnorm"));
+    // Where the cursor's shape is set apart (Ss) and hiding it is DECTCEM,
+    // showing it is DECTCEM alone: cnorm's other parts (xterm's "steady")
+    // would undo the shape.
+    if (cap("Ss") && std::strcmp(k.civis, "\x1b[?25l") == 0) keep(k.cnorm, "\x1b[?25h");
     const char *ss = cap("Ss");
     if (ss) {
         // Blinking block or blinking underline, as the PC's cursor blinks.
@@ -228,6 +305,7 @@ void fill_caps() {
             keep(k.setab[n], tiparm(setab, n));
     }
     k.last_cell_scrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+    k.wraps_late = tigetflag("am") > 0 && tigetflag("xenl") > 0;
 }
 
 void raw_modes() {
@@ -243,7 +321,7 @@ void read_size() {
         term_rows = l > 0 ? l : screen_rows - 1, term_cols = c > 0 ? c : screen_cols;
     }
     too_small = term_rows < screen_rows - 1 || term_cols < screen_cols;
-    rcaps.rows = term_rows;
+    rcaps.rows = term_rows, rcaps.cols = term_cols;
 }
 
 // The program's screen up: the alternate screen, cleared to the terminal's
@@ -356,6 +434,10 @@ bool screen_open(int in_fd, int fd, const char *&error) {
     prog_modes.c_lflag &= tcflag_t(~(ICANON | ECHO | ISIG | IEXTEN));
     prog_modes.c_iflag &= tcflag_t(~(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR | ISTRIP));
     prog_modes.c_cflag = (prog_modes.c_cflag & tcflag_t(~CSIZE)) | CS8;
+    // A newline and a carriage return go to the terminal as they are: a
+    // move down of one row, a move to the row's first column.
+    prog_modes.c_oflag &= tcflag_t(~(ONLCR | OCRNL | ONOCR));
+    bare_newline = have_modes;
     prog_modes.c_cc[VMIN] = 1;
     prog_modes.c_cc[VTIME] = 0;
     raw_modes();
@@ -474,11 +556,11 @@ size_t screen_close(const char *then, size_t len) {
     } else {
         put_ahead(tiparm(cap("cup"), row, col));
     }
-    // What follows can go in the same write only where the shell's modes
-    // would send it just as the program's do.
-    if (have_modes && (prog_modes.c_oflag != shell_modes.c_oflag || prog_modes.c_cflag != shell_modes.c_cflag)) len = 0;
-    size_t sent = send(then, len);
+    // The shell's modes first, so that what follows goes out in the same
+    // write as the shell would send it (a newline as CR LF); the way out
+    // holds no newline.
     if (have_modes) set_modes(shell_modes);
+    size_t sent = send(then, len);
     opened = false;
     return sent;
 }
