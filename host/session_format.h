@@ -20,8 +20,10 @@
 namespace qox1::detail {
 
 // Version 2 added the screen a person saw at each wait (cells and cursor
-// lines after a seen line); a replay reads both.
-constexpr int recording_version = 2;
+// lines after a seen line); version 3 the working directory's files before
+// the events, and the crash line that ends a flight recording. A replay
+// reads them all.
+constexpr int recording_version = 3;
 constexpr const char recording_magic[] = "qox1-recording";
 
 // A digest of what the display shows: the active page, the cursor's

@@ -217,7 +217,7 @@ TEST(replay, a_difference_at_a_wait_shows_the_recorded_and_the_replayed_screen) 
     for (std::string l; std::getline(lines, l) && l != "screen";)
         if (l.rfind("cells ", 0) != 0 && l.rfind("cursor ", 0) != 0) digests += l + "\n";
     digests += other.substr(other.find("\nscreen\n") + 1);
-    write(path, digests.replace(digests.find(" 2\n"), 3, " 1\n"));
+    write(path, digests.replace(0, digests.find('\n'), "qox1-recording 1"));
     r = script_replay(path.c_str(), app_main);
     EXPECT_EQ(r.status, 1) << r.message;
     EXPECT_FALSE(r.has_screens);
@@ -349,7 +349,7 @@ TEST(replay, a_recording_that_cannot_be_used_is_refused_with_its_line) {
     expect_refused({
         {"", ":1: the recording ends within its head"},
         {"hello\n", ":1: not a QOX1 session recording"},
-        {"qox1-recording 3\n", ":1: format version 3 is newer than this replay reads (2)"},
+        {"qox1-recording 4\n", ":1: format version 4 is newer than this replay reads (3)"},
         {recording_head("other", script_setup{}) + "exit 0 0 0\nscreen\n" + screen_format(screen_image{}),
          ":2: a recording of 'other', not of 'qox1demo'"},
         {"qox1-recording 1\nprogram qox1demo\nadapter 5\n", ":3: expected: adapter 3 or adapter 7"},

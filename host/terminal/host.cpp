@@ -30,6 +30,7 @@
 #include "host/terminal/idle.h"
 #include "host/terminal/key_decoder.h"
 #include "host/terminal/output.h"
+#include "host/terminal/replay_mode.h"
 #include "host/terminal/screen.h"
 #include "host/terminal/session_writer.h"
 #include "host/terminal/tick_clock.h"
@@ -392,6 +393,9 @@ void hold_closed_standard_fds() {
 
 void start() {
     hold_closed_standard_fds();
+    // Replaying a recording of itself, the program runs on the replay's
+    // machine, and the terminal is never opened.
+    if (replay_mode_start()) return;
     // Characters follow the user's locale; numbers keep their point.
     std::setlocale(LC_CTYPE, "");
     tty_in = open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

@@ -25,6 +25,10 @@ struct replay_options {
     // recording presses (to number the screens so that their names sort).
     void (*on_start)(int keys, void *ctx) = nullptr;
     void *ctx = nullptr;
+    // Lay the files the recording carries (the working directory's, as the
+    // recording began) out in the current directory before the program
+    // starts; a file already there is left as it is.
+    bool files = false;
 };
 
 // How a replay ended.

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+// The replay of a recorded session (docs/recordings.md), apart from how the
+// program is run: the recording is read and checked whole, then each call
+// of the machine to its host (replay_point, replay_now) raises the recorded
+// events there and checks what the program did against the recording. The
+// script host runs the program on a fiber of its own (script_replay); the
+// terminal host runs main itself on the replay's machine (QOX1_REPLAY).
+// One replay at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <qox1/golden.h>
+#include <qox1/pc.h>
+
+namespace qox1::detail {
+
+// A file of the working directory as recording began: its bytes, or, past
+// the recording's bound for files, its name and size alone.
+struct replay_file {
+    std::string name;
+    uint64_t size = 0;
+    bool carried = false;
+    std::string bytes;
+};
+
+// What the recording says before its events, and how it ended.
+struct replay_head {
+    std::string program;
+    int version = 0;
+    int mode = 3;
+    pc::pc_datetime start{};
+    int keys = 0;  // key presses
+    std::vector<replay_file> files;
+    // A flight recording of a program that crashed: the signal (its number;
+    // 0 for none) and the point where it came, and its name as written.
+    int crash_signal = 0;
+    uint64_t crash_point = 0;
+    std::string crash_name;
+    int events = 0;  // event lines, screens aside
+};
+
+// How the run is driven.
+struct replay_engine_hooks {
+    // A difference was found (replay_stopped() now says so): stop the
+    // program where it is. The script host leaves it suspended; a process
+    // of its own ends.
+    void (*halt)() = nullptr;
+    // A recorded break request.
+    void (*brk)(int status) = nullptr;
+    // The screen at each wait where keys went in, and at the end.
+    void (*on_screen)(int keys, void *ctx) = nullptr;
+    void *ctx = nullptr;
+};
+
+// Reads and checks the recording at `path`; false with `why`, naming the
+// file and the line at fault.
+bool replay_load(const char *path, std::string &why);
+const replay_head &replay_loaded();
+
+// The machine is powered on with the recording's adapter: the run begins.
+void replay_begin(const replay_engine_hooks &hooks);
+// Each call of the machine to its host (idle: a wait for a key), first.
+void replay_point(bool idle);
+// Each reading of the wall clock.
+void replay_now(pc::pc_datetime &t);
+// A difference was found.
+bool replay_stopped();
+// Points counted so far.
+uint64_t replay_points();
+
+// The end of the run: the program ended with `status` (ended), or waits
+// for a key with nothing more to come (not ended).
+struct replay_verdict {
+    int status = 2;
+    std::string message;
+    int keys = 0;
+    bool has_screens = false;
+    screen_image expected, replayed;
+};
+replay_verdict replay_finish(const char *path, bool ended, int status);
+
+// Lays the recording's files out in the current directory, leaving a file
+// already there as it is; false with `why`.
+bool replay_lay_out_files(std::string &why);
+
+}  // namespace qox1::detail
