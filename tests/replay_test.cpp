@@ -31,7 +31,11 @@ int app_main();
 
 namespace {
 
-std::string temp_path(const char *name) { return std::string(::testing::TempDir()) + name; }
+// Each test runs in a process of its own, and several at once: the name
+// carries the process, so that two tests never share a file.
+std::string temp_path(const char *name) {
+    return std::string(::testing::TempDir()) + "qox1-" + std::to_string(getpid()) + "-" + name;
+}
 
 void write(const std::string &path, const std::string &text) { std::ofstream(path) << text; }
 
