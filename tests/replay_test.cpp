@@ -409,3 +409,69 @@ TEST(replay, each_field_is_read_as_the_terminal_host_writes_it) {
 }
 
 }  // namespace
+
+// The working directory's files come after the head, before the first
+// event: each file line's data lines hold its size exactly, and a name is
+// one of the directory's own.
+TEST(replay, the_files_of_a_recording_are_read_whole_before_its_events) {
+    const std::string v2 = "qox1-recording 2" + head.substr(head.find('\n'));
+    expect_refused({
+        {head + "data 00\n", ":5: a data line belongs after a file line"},
+        {head + "file 2 a\ndata 00\ntick 5 0 1\n", ":7: the file before has less data than its size"},
+        {head + "file 2 a\ndata 00\nfile 1 b\n", ":7: the file before has less data than its size"},
+        {head + "file 1 a\ndata 0000\n", ":6: more data than the file line's size"},
+        {head + "file 1 a\ndata 0\n", ":6: expected: data HEX"},
+        {head + "file 1 ../a\n", ":5: not a file name of the working directory"},
+        {head + "absent 1 ..\n", ":5: not a file name of the working directory"},
+        {head + "file 1\n", ":5: expected: file SIZE NAME"},
+        {head + "absent x a\n", ":5: expected: absent SIZE NAME"},
+        {head + "tick 5 0 1\nfile 0 a\n", ":6: a file line belongs before the first event"},
+        {v2 + "file 0 a\n", ":5: unknown event 'file'"},
+        {head + "crash 9 0 SIGSEGV\nscreen\n", ":6: nothing follows a crash line"},
+        {head + "crash 9 0 SIGKILL\n", ":5: unknown crash 'SIGKILL'"},
+    });
+}
+
+// Asked to, the replay lays the recording's files out in the current
+// directory before the program starts, leaving one already there as it is;
+// a name the recording holds only the size of is named at a difference.
+TEST(replay, the_recorded_files_are_laid_out_where_none_is_there_already) {
+    std::string text = record_session(app_main, session);
+    const std::string files = "file 3 carried.txt\ndata 616263\nfile 4 kept.txt\ndata 6e657721\nfile 0 empty\n";
+    text.insert(head.size(), files);
+    std::string dir = temp_path("laid-out-XXXXXX");
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    write(dir + "/kept.txt", "mine");
+    write(dir + "/session.rec", text);
+    char before[4096];
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    replay_options o;
+    o.files = true;
+    replay_result r = script_replay("session.rec", app_main, o);
+    auto read = [](const char *name) {
+        std::ifstream in(name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(r.status, 0) << r.message;
+    EXPECT_EQ(read("carried.txt"), "abc");
+    EXPECT_EQ(read("kept.txt"), "mine");
+    struct stat st;
+    EXPECT_TRUE(stat("empty", &st) == 0 && st.st_size == 0);
+
+    // Not asked to: nothing is laid out.
+    ASSERT_EQ(std::remove("carried.txt"), 0);
+    EXPECT_EQ(script_replay("session.rec", app_main).status, 0);
+    EXPECT_NE(stat("carried.txt", &st), 0);
+
+    // Only the name and size, and a difference: the message names the file.
+    std::string absent = text;
+    absent.replace(absent.find("file 3 carried.txt\ndata 616263\n"), 31, "absent 3000000 big.dat\n");
+    absent.replace(absent.find("exit "), 5, "exit 1");
+    write("absent.rec", absent);
+    r = script_replay("absent.rec", app_main, o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.message.find("past its bound for files (QOX1_RECORD_FILES)"), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find("\n  big.dat (3000000 bytes)"), std::string::npos) << r.message;
+    ASSERT_EQ(chdir(before), 0);
+}

@@ -145,6 +145,7 @@ replay_result replay_quietly(const std::string &path) {
     options.program = "qox1demo";
     options.on_screen = on_screen;
     options.on_start = on_start;
+    options.files = true;  // the files the session began with, where none is there already
     replay_result r = script_replay(path.c_str(), app_main, options);
     std::fflush(stdout);
     if (null && saved >= 0) {

@@ -25,6 +25,7 @@
 #include <qox1/golden.h>
 
 #include "host/session_format.h"
+#include "host/terminal/working_files.h"
 
 namespace qox1::detail {
 
@@ -172,6 +173,25 @@ void record_start(const char *program, int mode, const pc_datetime &start) {
     for (char *c = name_line; *c; ++c)
         if (uint8_t(*c) < ' ') *c = '?';
     line("%s %d\nprogram %s\nadapter %d\nstart %s\n", recording_magic, recording_version, name_line, mode, when);
+    // The files the program will find, before it runs: what does not fit
+    // in memory is written here, a pipe's reader waited for as at the end,
+    // and a hang-up or a second signal to end meanwhile waits until it is
+    // out.
+    struct stat self {};
+    fstat(fd, &self);
+    std::string files = working_files_lines(self.st_dev, self.st_ino);
+    sigset_t ends, before;
+    sigemptyset(&ends);
+    for (int sig : {SIGHUP, SIGINT, SIGTERM})
+        sigaddset(&ends, sig);
+    sigprocmask(SIG_BLOCK, &ends, &before);
+    for (size_t at = 0; fd >= 0 && at < files.size();) {
+        size_t n = std::min(files.size() - at, sizeof pending - used);
+        std::memcpy(pending + used, files.data() + at, n);
+        used += n, at += n;
+        if (used == sizeof pending) write_out(end_wait_ms);
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void record_end_at_exit() { on_exit(end_at_exit, nullptr); }

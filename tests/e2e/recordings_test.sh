@@ -136,7 +136,8 @@ pass "killed outright: $out"
 
 # The terminal hangs up as the recording's end is written: a second SIGHUP
 # comes at every write to the recording (strace injects it), the first at
-# the first one, at the main menu.
+# the first one, at the main menu (in a folder of its own, whose files the
+# recording takes in at its start without a write).
 if ! command -v strace >/dev/null || ! strace -f -o /dev/null true 2>/dev/null; then
     skip "strace cannot trace here: no hang-up during the recording's end"
 else
@@ -146,7 +147,7 @@ else
 QOX1_RECORD=$rec strace -o /dev/null -P $rec -e trace=write -e inject=write:signal=SIGHUP "$DEMO"
 echo "[exit \$?]"
 EOF
-    send ". ./run" Enter
+    send "mkdir hangup && cd hangup && . ../run" Enter
     e2e_wait_exit 10
     [ "$EXIT_STATUS" = 129 ] || fail "hung up: status $EXIT_STATUS"
     out=$("$REPLAY" "$rec")

@@ -89,3 +89,55 @@ self_replay "$E2E_DIR/session.rec" QOX1_REPLAY_SCREENS=/nonexistent
 [ "$status" = 2 ] && [ "$err" = "QOX1_REPLAY_SCREENS /nonexistent: No such file or directory" ] ||
     fail "QOX1_REPLAY_SCREENS=/nonexistent: \"$err\" (status $status)"
 pass "recordings it cannot use, and a screens folder that is not there: status 2"
+
+# A second session recalls the record the first one saved: the recording
+# carries the working directory's files, and the replay lays them out in
+# its fresh folder, so it recalls the same record.
+send "clear" Enter
+e2e_launch QOX1_RECORD="$E2E_DIR/recall.rec"
+send C
+wait_row 7 "Please enter the first name."
+send Escape
+wait_row 25 "Go back and edit the above screen..." 5
+send R
+wait_row 5 "ADA"
+send Escape
+wait_row 25 "Go back and edit the above screen..." 5
+send Q
+wait_row 2 "Main Menu"
+send E
+e2e_wait_exit 10
+grep -qx "file 147 QOXCDEMO.DAT" "$E2E_DIR/recall.rec" || fail "the recording does not carry QOXCDEMO.DAT"
+grep -q "^file [0-9]* session.rec$" "$E2E_DIR/recall.rec" || fail "the first recording is not carried"
+grep -q "^file [0-9]* recall.rec$" "$E2E_DIR/recall.rec" && fail "the recording carries itself"
+self_replay "$E2E_DIR/recall.rec"
+[ "$status" = 0 ] && [ "$err" = identical ] || fail "a session that recalls: \"$err\" (status $status)"
+out=$(cd / && "$(dirname "$DEMO")/qox1-replay" "$E2E_DIR/recall.rec" 2>&1)
+[ "$out" = identical ] || fail "qox1-replay of a session that recalls: $out"
+pass "a session that recalls an earlier save: identical, by the program and by qox1-replay"
+
+# With no room for files the recording names them; the replay says which
+# are missing, and finds them in QOX1_REPLAY_DIR.
+send "clear" Enter
+e2e_launch QOX1_RECORD="$E2E_DIR/names.rec" QOX1_RECORD_FILES=0
+send C
+wait_row 7 "Please enter the first name."
+send Escape
+wait_row 25 "Go back and edit the above screen..." 5
+send R
+wait_row 5 "ADA"
+send Escape
+wait_row 25 "Go back and edit the above screen..." 5
+send Q
+wait_row 2 "Main Menu"
+send E
+e2e_wait_exit 10
+grep -qx "absent 147 QOXCDEMO.DAT" "$E2E_DIR/names.rec" || fail "no absent line for QOXCDEMO.DAT"
+self_replay "$E2E_DIR/names.rec"
+[ "$status" = 1 ] && echo "$err" | grep -qx "  QOXCDEMO.DAT (147 bytes)" ||
+    fail "the missing file is not named: \"$err\" (status $status)"
+mkdir "$E2E_DIR/given"
+cp "$E2E_DIR/QOXCDEMO.DAT" "$E2E_DIR/given/"
+self_replay "$E2E_DIR/names.rec" QOX1_REPLAY_DIR="$E2E_DIR/given"
+[ "$status" = 0 ] && [ "$err" = identical ] || fail "with QOX1_REPLAY_DIR: \"$err\" (status $status)"
+pass "past the bound: the missing file named, and found in QOX1_REPLAY_DIR"
