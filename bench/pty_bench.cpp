@@ -306,8 +306,18 @@ int main(int argc, char **argv) {
     measure_startup(path);
     first_screen();
 
-    for (auto s0 = clock_type::now(); ms_since(s0) < 3000;)  // settle
-        drain(100, clock_type::now(), nullptr, nullptr, 3000 - ms_since(s0));
+    // The first 20 s of idle, from the first screen: wake-ups and CPU while
+    // a program may still be finding out when its screen changes.
+    {
+        proc_cpu f0 = cpu_of(child);
+        auto s0 = clock_type::now();
+        while (ms_since(s0) < 20000)
+            drain(100, clock_type::now(), nullptr, nullptr, 20000 - ms_since(s0));
+        proc_cpu f1 = cpu_of(child);
+        double fs = ms_since(s0) / 1000;
+        print("idle_first_20s_wakeups_per_s", double(f1.wakeups - f0.wakeups) / fs);
+        print("idle_first_20s_cpu_pct", (f1.cpu_ms - f0.cpu_ms) / 10 / fs);
+    }
     proc_cpu c0 = cpu_of(child);
     auto i0 = clock_type::now();
     size_t idle_bytes = 0;

@@ -20,6 +20,14 @@ void put_two(char *at, int value) {
     at[1] = char('0' + value % 10);
 }
 
+// When the digits next change: when the count of this second runs out,
+// unless that second goes uncounted, then a second later. Told to the
+// machine, so that a host need wake only for it.
+void tell_next(const clock_data &c) {
+    uint32_t ticks = c.clock_tick_count + (c.clock_skip_count == 1 ? 18u : 0u);
+    pc_tick_hint(clock_tick, ticks, c.clock_prev_timer);
+}
+
 // One second on, rippling from the right; each digit moves only when the
 // one to its right wrapped.
 void advance(char *t) {
@@ -77,6 +85,7 @@ void clock_install(int16_t row, int16_t col, int16_t fg, int16_t bg) {
         }
     }
     c.clock_installed = 1;
+    tell_next(c);
 }
 
 void clock_remove() {
@@ -100,5 +109,6 @@ void clock_tick(regs &r) {
                 vid_poke(c.clock_video_seg, uint16_t(c.clock_offset + 2 * k), uint8_t(c.clock_text[k]));
         }
     }
+    tell_next(c);
     if (c.clock_prev_timer) c.clock_prev_timer(r);
 }

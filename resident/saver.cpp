@@ -25,6 +25,13 @@ void unblank(saver_data &s) {
     s.saver_blanked = 0;
 }
 
+// When the screen next goes dark: when the countdown runs out, unless it is
+// dark already. Told to the machine, so that a host need wake only for it.
+void tell_next(const saver_data &s) {
+    uint32_t ticks = s.saver_blanked != 0 ? 0 : s.saver_countdown == 0 ? 65536u : s.saver_countdown;
+    pc_tick_hint(saver_tick, ticks, s.saver_prev_timer);
+}
+
 }  // namespace
 
 void saver_install(int16_t n) {
@@ -33,6 +40,7 @@ void saver_install(int16_t n) {
     s.saver_period = s.saver_countdown = uint16_t(uint16_t(n) * 2u);
 
     s.saver_video_seg = video_segment();
+    if (s.saver_installed) tell_next(s);
 
     // Hooked already, whether at the head of the 1Ch chain or behind another
     // handler (the clock): hooking again would make the blanker pass
@@ -45,6 +53,7 @@ void saver_install(int16_t n) {
     s.saver_prev_keyboard = getvect(vec_keyboard);
     setvect(vec_keyboard, saver_key);
     s.saver_installed = 1;
+    tell_next(s);
 }
 
 void saver_remove() {
@@ -70,6 +79,7 @@ void saver_tick(regs &r) {
             s.saver_blanked = 0xFFFF;
         }
     }
+    tell_next(s);
     if (s.saver_prev_timer) s.saver_prev_timer(r);
 }
 
@@ -77,6 +87,7 @@ void saver_key(regs &r) {
     saver_data &s = saver_state;
     if (s.saver_blanked != 0) unblank(s);
     s.saver_countdown = s.saver_period;
+    tell_next(s);
     // The blanker reads nothing from the keyboard: the key goes on to the BIOS.
     if (s.saver_prev_keyboard) s.saver_prev_keyboard(r);
 }
@@ -88,7 +99,8 @@ bool qox1::detail::saver_mouse() {
     saver_data &s = saver_state;
     if (!s.saver_installed) return false;
     s.saver_countdown = s.saver_period;
-    if (s.saver_blanked == 0) return false;
-    unblank(s);
-    return true;
+    bool dark = s.saver_blanked != 0;
+    if (dark) unblank(s);
+    tell_next(s);
+    return dark;
 }

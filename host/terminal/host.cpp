@@ -308,6 +308,12 @@ void host_idle() {
         }
 
         record_flush();
+        // The tick handlers' own word on their next change, where they
+        // all gave it.
+        if (uint32_t said; pc_next_change(said))
+            schedule.told(ticks_run, said);
+        else
+            schedule.untold();
         uint64_t ahead = tickless ? schedule.next(ticks_run) - ticks_run : 1;
         int64_t until = ticks.ns_after(ahead);
         if (escape_deadline >= 0 && escape_deadline < until) until = escape_deadline;

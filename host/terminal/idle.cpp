@@ -44,7 +44,18 @@ void idle_schedule::key(uint64_t tick) {
     key_seen_ = true;
 }
 
+void idle_schedule::told(uint64_t done, uint64_t ahead) {
+    told_ = true;
+    told_at_ = ahead == 0 ? 0 : done + ahead;
+}
+
+void idle_schedule::untold() { told_ = false; }
+
 uint64_t idle_schedule::next(uint64_t done) const {
+    if (told_) {
+        if (told_at_ != 0 && told_at_ <= done) return done + 1;  // said of a tick gone by
+        return told_at_ == 0 || told_at_ - done > max_sleep ? done + max_sleep : told_at_;
+    }
     // Looking for a period, or for what a stray change belongs to: every
     // tick at its own instant for a while.
     if (done < probe_until_ && (period_ == 0 || stray_ != 0)) return done + 1;

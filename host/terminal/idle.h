@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // When the waiting program next needs to be woken for a timer tick. A tick
 // that changes nothing on the screen need not run at its own instant: it can
-// wait, in order, for the next one that does, or for the next key. What
-// changes the screen is learnt from the ticks that did: a steady period
-// (the clock's second) and a delay after the last key (the blanker). Until
-// something is known, and for a second after a change that fits nothing
-// known, every tick is woken for.
+// wait, in order, for the next one that does, or for the next key. Which
+// tick that is, the tick handlers tell the machine where they all can
+// (pc_tick_hint; the on-screen clock and the blanker do). Else it is learnt
+// from the ticks that did change the screen: a steady period (the clock's
+// second) and a delay after the last key (the blanker); until something is
+// known, and for a second after a change that fits nothing known, every
+// tick is woken for.
 #pragma once
 
 #include <cstdint>
@@ -16,12 +18,21 @@ class idle_schedule {
 public:
     // The longest a tick waits when nothing is known: about a second.
     static constexpr uint64_t max_wait = 18;
+    // The longest a sleep lasts when the handlers said that nothing will
+    // change: about an hour, so that the ticks owed at the wake stay few.
+    static constexpr uint64_t max_sleep = 65536;
 
     // Tick number `tick` (counted from 1) ran; `visible` when it wrote to
     // the screen.
     void ran(uint64_t tick, bool visible);
     // A key went to the program after tick number `tick`.
     void key(uint64_t tick);
+    // What the tick handlers said when `done` ticks had run: the next change
+    // comes `ahead` ticks on (0: none to come). Until told otherwise, the
+    // wake is for that tick.
+    void told(uint64_t done, uint64_t ahead);
+    // The handlers did not all say: the wake is for what is learnt.
+    void untold();
     // The tick to wake for when `done` ticks have run: the next one
     // expected to change the screen, at most max_wait ahead.
     uint64_t next(uint64_t done) const;
@@ -36,6 +47,8 @@ private:
     // Every tick at its own instant up to here: at the start (about five
     // seconds) and after a change that fitted nothing known.
     uint64_t probe_until_ = 5 * max_wait;
+    bool told_ = false;
+    uint64_t told_at_ = 0;  // the tick the handlers said changes the screen, 0 none
 };
 
 }  // namespace qox1::detail

@@ -71,6 +71,16 @@ void vid_poke(uint16_t seg, uint16_t off, uint8_t value);
 void vid_read(uint16_t seg, uint16_t off, uint8_t *dst, size_t n);
 void vid_write(uint16_t seg, uint16_t off, const uint8_t *src, size_t n);
 
+// A handler on the user tick vector (1Ch) that knows when it next changes
+// the screen says so, each time it runs and whenever that changes between
+// ticks (it is installed, a key restarts a countdown): `self` is the
+// handler, `ticks` how many ticks from the count now its next change is (1:
+// the next tick), 0 for none until something else makes one (and it says so
+// then), `next` the routine it passes each tick on to (nullptr for none).
+// When every handler on 1Ch has said so, a host may sleep through the ticks
+// in between (pc_next_change).
+void pc_tick_hint(isr self, uint32_t ticks, isr next);
+
 // ---- what the hosts call ----------------------------------------------------
 
 // The wall clock as DOS 2Ah and 2Ch report it; weekday 0 is Sunday.
@@ -159,6 +169,11 @@ uint32_t pc_tick_count();
 // mode, whether or not they changed anything: a display compares the
 // screen with what it shows only when this has moved.
 uint32_t pc_screen_writes();
+// The ticks from the count now until a tick handler next changes the screen
+// (1: the next tick), 0 for none to come, as the handlers on 1Ch said with
+// pc_tick_hint. False when that is not known: a handler on 1Ch said nothing,
+// or what it said is past, or 08h is not the machine's own.
+bool pc_next_change(uint32_t &ticks);
 
 }  // namespace qox1::pc
 
