@@ -25,6 +25,7 @@
 #include <qox1/golden.h>
 
 #include "host/session_format.h"
+#include "host/terminal/flight.h"
 #include "host/terminal/working_files.h"
 
 namespace qox1::detail {
@@ -145,6 +146,7 @@ void end_at_exit(int status, void *) { record_end(status); }
 
 // After the terminal is back.
 void report_at_exit(int, void *) {
+    flight_finish();
     if (*stopped)
         std::fprintf(stderr, "%s: recording to %s stopped: %s\n", program_invocation_short_name, path, stopped);
 }
@@ -153,11 +155,16 @@ void report_at_exit(int, void *) {
 
 void record_start(const char *program, int mode, const pc_datetime &start) {
     const char *name = std::getenv("QOX1_RECORD");
-    if (!name || !*name) return;
-    std::snprintf(path, sizeof path, "%s", name);
-    on_exit(report_at_exit, nullptr);
-    // Without waiting: a FIFO that nobody reads is ENXIO here.
-    fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (!name || !*name) {
+        // No recording asked for: the flight recorder's, in memory, if that is.
+        if ((fd = flight_open(program)) < 0) return;
+        on_exit(report_at_exit, nullptr);
+    } else {
+        std::snprintf(path, sizeof path, "%s", name);
+        on_exit(report_at_exit, nullptr);
+        // Without waiting: a FIFO that nobody reads is ENXIO here.
+        fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    }
     if (fd < 0) {
         int error = errno;
         struct stat st;
@@ -221,6 +228,11 @@ void record_seen() {
 
 void record_flush() {
     if (fd >= 0 && used > 0) write_out(0);
+    fd = flight_check(fd);
+}
+
+void record_crash(int sig) {
+    if (!ended) flight_crash(fd, pending, used, sig);
 }
 
 void record_end(int status) {
@@ -241,6 +253,13 @@ void record_end(int status) {
         std::memcpy(pending + used, screen.data() + at, n);
         used += n, at += n;
         write_out(end_wait_ms);
+    }
+    if (fd >= 0 && flight_on()) {
+        // Kept until the terminal is back.
+        flight_end(fd, status);
+        fd = -1;
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        return;
     }
     if (fd >= 0 && fsync(fd) != 0 && errno != EINVAL) stop(std::strerror(errno));
     if (fd >= 0 && close(fd) != 0) std::snprintf(stopped, sizeof stopped, "%s", std::strerror(errno));

@@ -38,5 +38,8 @@ void record_now(const pc::pc_datetime &t);
 void record_seen();
 // The program waits: the lines so far go to the file.
 void record_flush();
+// From a crash's signal handler, once the terminal is back: a flight
+// recording's crash line and its file (system calls alone).
+void record_crash(int sig);
 
 }  // namespace qox1::detail

@@ -66,6 +66,9 @@ struct sigaction crash_previous[32];
 
 void on_crash(int sig, siginfo_t *info, void *ctx) {
     emergency_restore();
+    // The program's own fault, or its own abort() or raise(): not a kill
+    // from outside.
+    if (info && (info->si_code > 0 || info->si_pid == getpid())) record_crash(sig);
     // Whoever watched for this before (a sanitizer's report) goes next;
     // then the signal takes its course.
     const struct sigaction &prev = crash_previous[sig];

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+// A tally counter on the terminal host, with keys that fail on purpose:
+// the program the recording, replay and flight recorder examples of
+// docs/recordings.md run.
+//
+//   + and -   count up and down
+//   S, R      save the count to TALLY.DAT, recall it from there
+//   Q, Esc    leave (status 0); X leaves with status 3
+//   !         a deliberate fault: a write through a bad pointer (SIGSEGV)
+//   1 to 5    the other ways to fail: abort() (SIGABRT), SIGFPE, SIGBUS,
+//             an illegal instruction (SIGILL), std::terminate
+#include <signal.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include <qox1/qox1.h>
+
+namespace {
+
+const char *const file_name = "TALLY.DAT";
+
+void show(int count, const char *note) {
+    scr_color(15, 1);
+    scr_clear_area(10, 20, 12, 60);
+    scr_goto(10, 30);
+    char text[40];
+    std::snprintf(text, sizeof text, "Count: %6d", count);
+    scr_puts(text);
+    scr_goto(12, 30);
+    scr_puts(note);
+}
+
+bool save(int count) {
+    std::FILE *f = std::fopen(file_name, "w");
+    if (!f) return false;
+    bool ok = std::fprintf(f, "%d\n", count) > 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+bool recall(int &count) {
+    std::FILE *f = std::fopen(file_name, "r");
+    if (!f) return false;
+    bool ok = std::fscanf(f, "%d", &count) == 1;
+    std::fclose(f);
+    return ok;
+}
+
+// The deliberate fault: an address no program may write to.
+volatile std::uintptr_t bad_address = 8;
+
+[[noreturn]] void fail(int key) {
+    switch (key) {
+    case '1': std::abort();
+    case '2': raise(SIGFPE); break;
+    case '3': raise(SIGBUS); break;
+    case '4': __builtin_trap();
+    case '5': std::terminate();
+    default: *reinterpret_cast<volatile int *>(bad_address) = 1; break;
+    }
+    std::abort();
+}
+
+}  // namespace
+
+int main() {
+    scr_color(15, 1);
+    scr_clear();
+    scr_goto(2, 30);
+    scr_puts("Tally");
+    scr_goto(20, 10);
+    scr_puts("+ - count   S save   R recall   Q quit   X quit with status 3");
+    cursor_hide();
+    int count = 0;
+    show(count, "");
+    for (;;) {
+        int key = key_wait();
+        switch (key < 256 ? std::toupper(key) : key) {
+        case '+': show(++count, ""); break;
+        case '-': show(--count, ""); break;
+        case 'S': show(count, save(count) ? "Saved.           " : "Could not save."); break;
+        case 'R': show(count, recall(count) ? "Recalled.        " : "Nothing to recall."); break;
+        case 'Q':
+        case KEY_ESC: scr_color(7, 0), scr_clear(); return 0;
+        case 'X': scr_color(7, 0), scr_clear(); return 3;
+        case '!':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5': fail(key);
+        }
+    }
+}

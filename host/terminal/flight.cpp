@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: MIT
+// The flight recorder: a recording kept in an anonymous memory file, copied
+// to DIR when the program fails. What a crash writes is made up beforehand
+// (the file's name, the lines' words) and written with write(2) alone.
+#include "host/terminal/flight.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include <qox1/pc.h>
+
+#include "host/terminal/session_writer.h"
+
+namespace qox1::detail {
+
+namespace {
+
+bool on = false;
+bool spilled = false;  // the recording is in its file already
+int memory = -1;       // the memory file, until spilled
+char file[4096];       // DIR/PROGRAM-PID.rec
+char told[4200];       // the line on standard error once the file is written
+size_t told_len = 0;
+int end_status = 0;
+int end_fd = -1;
+volatile sig_atomic_t terminating = 0;
+std::terminate_handler previous_terminate = nullptr;
+char copy_buf[1 << 16];
+
+// The whole of `from` (from its start) onto `to`, with system calls alone.
+bool copy_all(int from, int to) {
+    if (lseek(from, 0, SEEK_SET) != 0) return false;
+    for (;;) {
+        ssize_t n = read(from, copy_buf, sizeof copy_buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(to, copy_buf + done, size_t(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            done += w;
+        }
+    }
+}
+
+void say(const char *text, size_t n) {
+    ssize_t w = write(2, text, n);
+    (void)w;
+}
+
+// The recording to its file: the copy of memory, or the file it went on in.
+bool save(int fd) {
+    if (spilled) return fsync(fd) == 0 || errno == EINVAL;
+    int out = open(file, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    if (out < 0) return false;
+    bool ok = copy_all(fd, out);
+    return close(out) == 0 && ok;
+}
+
+void put_text(char *buf, size_t &n, size_t cap, const char *s) {
+    while (*s && n < cap)
+        buf[n++] = *s++;
+}
+
+void put_number(char *buf, size_t &n, size_t cap, unsigned long long v) {
+    char d[24];
+    size_t k = 0;
+    do
+        d[k++] = char('0' + v % 10);
+    while ((v /= 10) != 0);
+    while (k > 0 && n < cap)
+        buf[n++] = d[--k];
+}
+
+const char *crash_name(int sig) {
+    if (terminating) return "terminate";
+    switch (sig) {
+    case SIGSEGV: return "SIGSEGV";
+    case SIGABRT: return "SIGABRT";
+    case SIGFPE: return "SIGFPE";
+    case SIGBUS: return "SIGBUS";
+    case SIGILL: return "SIGILL";
+    }
+    return nullptr;
+}
+
+// std::terminate ends in abort(): its SIGABRT is recorded as "terminate".
+[[noreturn]] void on_terminate() {
+    terminating = 1;
+    if (previous_terminate) previous_terminate();
+    std::abort();
+}
+
+}  // namespace
+
+int flight_open(const char *program) {
+    const char *dir = std::getenv("QOX1_FLIGHT");
+    if (!dir || !*dir) return -1;
+    struct stat st;
+    if (stat(dir, &st) != 0 || !S_ISDIR(st.st_mode) || access(dir, W_OK | X_OK) != 0) {
+        std::fprintf(stderr, "%s: QOX1_FLIGHT %s: not a folder to write in: no flight recording\n", program, dir);
+        return -1;
+    }
+    int n = std::snprintf(file, sizeof file, "%s/%s-%ld.rec", dir, program, long(getpid()));
+    if (n < 0 || size_t(n) >= sizeof file) return -1;
+    memory = memfd_create("qox1-flight", MFD_CLOEXEC);
+    if (memory < 0) return -1;
+    n = std::snprintf(told, sizeof told, "%s: flight recording written to %s\n", program, file);
+    told_len = n > 0 ? std::min(size_t(n), sizeof told - 1) : 0;
+    on = true;
+    previous_terminate = std::set_terminate(on_terminate);
+    return memory;
+}
+
+bool flight_on() { return on; }
+
+int flight_check(int fd) {
+    if (!on || spilled || fd != memory) return fd;
+    off_t size = lseek(fd, 0, SEEK_END);
+    if (size < 0 || size_t(size) <= flight_memory) return fd;
+    int out = open(file, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    if (out < 0) return fd;  // memory it stays in
+    if (!copy_all(fd, out)) {
+        close(out);
+        unlink(file);
+        return fd;
+    }
+    close(memory);
+    memory = -1;
+    spilled = true;
+    return out;
+}
+
+void flight_end(int fd, int status) {
+    end_fd = fd;
+    end_status = status;
+}
+
+void flight_finish() {
+    if (!on || end_fd < 0) return;
+    int fd = end_fd;
+    end_fd = -1;
+    if (end_status == 0) {
+        // A clean end: nothing is kept.
+        if (spilled) unlink(file);
+        close(fd);
+        return;
+    }
+    bool ok = save(fd);
+    close(fd);
+    if (ok)
+        say(told, told_len);
+    else
+        std::fprintf(stderr, "%s: flight recording %s not written: %s\n", program_invocation_short_name, file,
+                     std::strerror(errno));
+}
+
+void flight_crash(int fd, const char *pending, size_t used, int sig) {
+    const char *name = crash_name(sig);
+    if (!on || fd < 0 || !name) return;
+    on = false;  // once
+    for (size_t done = 0; done < used;) {
+        ssize_t w = write(fd, pending + done, used - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        done += size_t(w);
+    }
+    char line[128];
+    size_t n = 0;
+    put_text(line, n, sizeof line, "crash ");
+    put_number(line, n, sizeof line, record_points);
+    put_text(line, n, sizeof line, " ");
+    put_number(line, n, sizeof line, pc::pc_tick_count());
+    put_text(line, n, sizeof line, " ");
+    put_text(line, n, sizeof line, name);
+    put_text(line, n, sizeof line, "\n");
+    ssize_t w = write(fd, line, n);
+    if (w == ssize_t(n) && save(fd)) say(told, told_len);
+}
+
+}  // namespace qox1::detail

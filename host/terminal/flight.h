@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+// The flight recorder (QOX1_FLIGHT=DIR): the session is recorded as with
+// QOX1_RECORD, but into memory, and written to a file in DIR only when the
+// program fails: a fatal signal it raised (SIGSEGV, SIGABRT, SIGFPE,
+// SIGBUS, SIGILL), std::terminate, or a status other than 0. Past
+// flight_memory bytes the recording goes on in its file in DIR, which a
+// clean end removes.
+#pragma once
+
+#include <cstddef>
+
+namespace qox1::detail {
+
+constexpr size_t flight_memory = size_t(8) << 20;
+
+// The recording's descriptor (in memory), or -1 when QOX1_FLIGHT is not set
+// or names no folder to write in.
+int flight_open(const char *program);
+bool flight_on();
+// At each wait: past the bound the recording moves to its file; the
+// descriptor to go on writing to.
+int flight_check(int fd);
+// The end is written to `fd`; the file, if the status says so, comes
+// after the terminal is back (flight_finish).
+void flight_end(int fd, int status);
+void flight_finish();
+// From a signal handler, with system calls alone: the lines still in
+// memory, the crash line, and the whole recording to its file.
+void flight_crash(int fd, const char *pending, size_t used, int sig);
+
+}  // namespace qox1::detail

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# A program of one's own (examples/tally) records, replays itself and
+# carries its crashes: sessions recorded in tmux replay identically through
+# the program (one recalls an earlier save), an edited key shows its first
+# difference, and the flight recorder writes a recording for each way to
+# fail (and none for a clean end) that replays to "reproduced".
+. "$(dirname "$0")/lib.sh" "$1"
+DEMO=$(dirname "$DEMO")/examples/tally
+[ -x "$DEMO" ] || fail "no examples/tally beside qox1demo"
+
+# QOX1_REPLAY=FILE [VAR=value...] tally: standard error in err, status in status.
+self_replay() {
+    local file=$1
+    shift
+    err=$(cd "$E2E_DIR" && env QOX1_REPLAY="$file" "$@" "$DEMO" </dev/null 2>&1 >/dev/null)
+    status=$?
+}
+
+# key_wait drops keys typed ahead: one key at a time, each seen done.
+count_to() {
+    local key=$1 count
+    shift
+    for count in "$@"; do
+        send "$key"
+        wait_row 10 "$(printf 'Count: %6d' "$count")"
+    done
+}
+
+launch() {
+    e2e_run "$@"
+    wait_row 2 "Tally" 10
+}
+
+e2e_start
+launch QOX1_RECORD="$E2E_DIR/count.rec"
+count_to + 1 2 3
+send S
+wait_row 12 "Saved."
+send Q
+e2e_wait_exit 10
+[ "$EXIT_STATUS" = 0 ] || fail "tally exited with $EXIT_STATUS"
+expect_terminal_restored
+self_replay "$E2E_DIR/count.rec"
+[ "$status" = 0 ] && [ "$err" = identical ] || fail "the replay said \"$err\" (status $status)"
+pass "recorded and replayed by the program itself: identical"
+
+launch QOX1_RECORD="$E2E_DIR/recall.rec"
+send R
+wait_row 10 "Count:      3"
+count_to - 2
+send Q
+e2e_wait_exit 10
+grep -qx "file 2 TALLY.DAT" "$E2E_DIR/recall.rec" || fail "the recording does not carry TALLY.DAT"
+self_replay "$E2E_DIR/recall.rec"
+[ "$status" = 0 ] && [ "$err" = identical ] || fail "a session that recalls: \"$err\" (status $status)"
+pass "a session that recalls the count saved before it: identical"
+
+# "-" for the recording's "+" (scan code 0c, character 2d, for 0d 2b).
+awk 'done == 0 && /^key .* 0d 2b$/ { sub(/0d 2b$/, "0c 2d"); n++; if (n == 2) done = 1 } { print }' \
+    "$E2E_DIR/count.rec" >"$E2E_DIR/edited.rec"
+cmp -s "$E2E_DIR/count.rec" "$E2E_DIR/edited.rec" && fail "the edit changed nothing"
+self_replay "$E2E_DIR/edited.rec"
+[ "$status" = 1 ] || fail "an edited key gave status $status: $err"
+echo "$err" | grep -q "^$E2E_DIR/edited.rec:[0-9]*: the screen before key 2 differs" ||
+    fail "the difference is not at the second key: $err"
+echo "$err" | grep -q "^  expected |.*Count:      1" && echo "$err" | grep -q "^  actual   |.*Count:     -1" ||
+    fail "the difference shows no screens: $err"
+pass "an edited key: $(echo "$err" | head -n 1)"
+
+# Each way to end, with the flight recorder on: the key, and the recording's
+# last event (none for a clean end).
+n=0
+for run in '!|crash SIGSEGV' '1|crash SIGABRT' '2|crash SIGFPE' '3|crash SIGBUS' '4|crash SIGILL' \
+    '5|crash terminate' 'X|exit 3' 'Q|'; do
+    key=${run%%|*} want=${run#*|}
+    n=$((n + 1))
+    dir="$E2E_DIR/flight$n"
+    mkdir "$dir"
+    launch QOX1_FLIGHT="$dir"
+    count_to + 1 2
+    send "$key"
+    e2e_wait_exit 10
+    expect_terminal_restored
+    files=$(ls "$dir")
+    if [ -z "$want" ]; then
+        [ -z "$files" ] || fail "a clean end wrote $files"
+        pass "flight recorder, a clean end: nothing written"
+        continue
+    fi
+    [ "$(echo "$files" | wc -l)" = 1 ] || fail "key $key: not one recording in the folder: $files"
+    rec="$dir/$files"
+    # Said on the shell's screen, after the terminal was given back.
+    screen_text | grep -q "tally: flight recording written to $rec" || fail "key $key: no word of $rec on the screen"
+    case $want in
+    crash*)
+        last=$(tail -n 1 "$rec")
+        [[ $last == "crash "*" ${want#crash }" ]] || fail "key $key: the recording ends \"$last\", not ${want}"
+        point=$(echo "$last" | cut -d' ' -f2)
+        self_replay "$rec"
+        [ "$status" = 0 ] && [ "$err" = "reproduced: ${want#crash } at point $point" ] ||
+            fail "key $key: the replay said \"$err\" (status $status)"
+        said=$err
+        # Without the fault key the program does not fail there.
+        sed '$d' "$rec" | grep -v "^key [0-9]* [0-9]* [a-z]* [0-9a-f]* $(printf %02x "'$key")$" >"$dir/changed.rec"
+        echo "$last" >>"$dir/changed.rec"
+        self_replay "$dir/changed.rec"
+        [ "$status" = 1 ] || fail "key $key: a recording without the fault key gave status $status: $err"
+        ;;
+    exit*)
+        grep -q "^exit [0-9]* [0-9]* 3$" "$rec" || fail "key $key: no exit line of status 3"
+        self_replay "$rec"
+        [ "$status" = 0 ] && [ "$err" = identical ] || fail "key $key: the replay said \"$err\" (status $status)"
+        said=$err
+        ;;
+    esac
+    pass "flight recorder, key $key: $want, replayed: $said"
+done
