@@ -33,7 +33,8 @@ configure_package_config_file(cmake/qox1Config.cmake.in ${PROJECT_BINARY_DIR}/qo
   INSTALL_DESTINATION ${QOX1_CMAKE_DIR})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/qox1ConfigVersion.cmake COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/qox1Config.cmake ${PROJECT_BINARY_DIR}/qox1ConfigVersion.cmake
-  cmake/qox1TerminalLink.cmake DESTINATION ${QOX1_CMAKE_DIR} COMPONENT development)
+  cmake/qox1TerminalLink.cmake cmake/qox1ReplayTest.cmake cmake/qox1ReplayTestRun.cmake
+  DESTINATION ${QOX1_CMAKE_DIR} COMPONENT development)
 
 # pkg-config: a static terminal host names the curses libraries a program
 # must link with it, and the static script host the host library beside it;

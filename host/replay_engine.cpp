@@ -805,6 +805,42 @@ replay_verdict replay_finish(const char *path, bool ended, int status) {
     return v;
 }
 
+bool replay_next_inputs(std::vector<replay_input> &out) {
+    out.clear();
+    const auto &events = st().loaded.events;
+    size_t &i = st().next_event;
+    for (; i < events.size() && (events[i].what == kind::seen || events[i].what == kind::exit); ++i) {
+    }
+    if (i == events.size()) return false;
+    for (uint64_t at = events[i].point; i < events.size() && events[i].point == at; ++i) {
+        const event &e = events[i];
+        replay_input in;
+        switch (e.what) {
+        case kind::tick: in.kind = replay_input::tick, in.value = e.value; break;
+        case kind::key:
+            in.kind = replay_input::key, in.scan = e.scan, in.ch = e.ch, in.release = e.release;
+            if (!e.release) ++st().keys;
+            break;
+        case kind::brk: in.kind = replay_input::brk, in.value = e.value; break;
+        case kind::seen:
+        case kind::exit: continue;
+        }
+        out.push_back(in);
+    }
+    return true;
+}
+
+void replay_next_now(pc_datetime &t) {
+    const auto &nows = st().loaded.nows;
+    if (nows.empty()) {
+        t = st().loaded.start;
+        return;
+    }
+    size_t &i = st().next_now;
+    t = nows[i < nows.size() ? i : nows.size() - 1].when;
+    if (i < nows.size()) ++i;
+}
+
 bool replay_lay_out_files(std::string &why) {
     for (const replay_file &f : st().loaded.files) {
         if (!f.carried) continue;

@@ -82,6 +82,22 @@ struct replay_verdict {
 };
 replay_verdict replay_finish(const char *path, bool ended, int status);
 
+// The recording's inputs without their points, for a run that gives them
+// at the program's waits in their order and records it anew (a recording
+// brought up to date with the program, or one with inputs left out): the
+// ticks, key events and break requests the recording raised at one point.
+struct replay_input {
+    enum kind_t : uint8_t { tick, key, brk } kind;
+    unsigned value = 0;  // ticks, or a break's status
+    uint8_t scan = 0, ch = 0;
+    bool release = false;
+};
+// The next point's inputs; false when none is left.
+bool replay_next_inputs(std::vector<replay_input> &out);
+// The recorded clock readings in their order, the last again past them
+// (the start before any).
+void replay_next_now(pc::pc_datetime &t);
+
 // Lays the recording's files out in the current directory, leaving a file
 // already there as it is; false with `why`.
 bool replay_lay_out_files(std::string &why);

@@ -97,7 +97,7 @@ const char *crash_name(int sig) {
 
 // std::terminate ends in abort(): its SIGABRT is recorded as "terminate".
 [[noreturn]] void on_terminate() {
-    terminating = 1;
+    record_terminating();
     if (previous_terminate) previous_terminate();
     std::abort();
 }
@@ -166,10 +166,9 @@ void flight_finish() {
                      std::strerror(errno));
 }
 
-void flight_crash(int fd, const char *pending, size_t used, int sig) {
+bool crash_write(int fd, const char *pending, size_t used, int sig) {
     const char *name = crash_name(sig);
-    if (!on || fd < 0 || !name) return;
-    on = false;  // once
+    if (fd < 0 || !name) return false;
     for (size_t done = 0; done < used;) {
         ssize_t w = write(fd, pending + done, used - done);
         if (w < 0 && errno == EINTR) continue;
@@ -185,8 +184,15 @@ void flight_crash(int fd, const char *pending, size_t used, int sig) {
     put_text(line, n, sizeof line, " ");
     put_text(line, n, sizeof line, name);
     put_text(line, n, sizeof line, "\n");
-    ssize_t w = write(fd, line, n);
-    if (w == ssize_t(n) && save(fd)) say(told, told_len);
+    return write(fd, line, n) == ssize_t(n);
 }
+
+void flight_crash(int fd, const char *pending, size_t used, int sig) {
+    if (!on) return;
+    on = false;  // once
+    if (crash_write(fd, pending, used, sig) && save(fd)) say(told, told_len);
+}
+
+void record_terminating() { terminating = 1; }
 
 }  // namespace qox1::detail

@@ -27,5 +27,11 @@ void flight_finish();
 // From a signal handler, with system calls alone: the lines still in
 // memory, the crash line, and the whole recording to its file.
 void flight_crash(int fd, const char *pending, size_t used, int sig);
+// The same for any recording: the lines still in memory and the crash line
+// (SIGNAL, or "terminate" after record_terminating()); false for a signal
+// that is not a crash's.
+bool crash_write(int fd, const char *pending, size_t used, int sig);
+// std::terminate is on its way to abort().
+void record_terminating();
 
 }  // namespace qox1::detail

@@ -18,12 +18,16 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include <qox1/golden.h>
 #include <qox1/pc.h>
 #include <qox1/screenshot.h>
 
 #include "host/replay_engine.h"
+#include "host/terminal/flight.h"
+#include "host/terminal/session_writer.h"
+#include "host/terminal/shrink.h"
 
 namespace qox1::detail {
 
@@ -140,6 +144,63 @@ void host_unknown_service(int, int) {}
 
 void at_exit(int status, void *) { finish(true, status); }
 
+// ---- recorded anew --------------------------------------------------------------
+
+// QOX1_REPLAY_RECORD=OUT: the recording's inputs go in at the program's
+// waits, in their order, whatever their points, and the run is recorded to
+// OUT as the terminal host records one: a recording brought up to date
+// with the program, or one with inputs left out made whole again.
+std::vector<replay_input> group;
+
+void anew_poll() { record_point(); }
+
+void anew_idle() {
+    record_point();
+    if (break_owed || pc_key_events_pending() > 0 || pc_mouse_events_pending() > 0 || pc_ticks_pending() > 0) {
+        break_owed = false;
+        return;
+    }
+    if (!replay_next_inputs(group)) {
+        std::fprintf(stderr, "%s: the program waits for a key after the recording's last input\n", ms().path.c_str());
+        leave(1);
+    }
+    for (const replay_input &in : group)
+        if (in.kind == replay_input::key && !in.release) {
+            record_seen();
+            break;
+        }
+    for (const replay_input &in : group) {
+        switch (in.kind) {
+        case replay_input::tick:
+            for (unsigned i = 0; i < in.value; ++i)
+                pc_timer_tick();
+            record_ticks(in.value);
+            break;
+        case replay_input::key:
+            pc_key_event(in.scan, in.ch, in.release);
+            record_key(in.scan, in.ch, in.release);
+            break;
+        case replay_input::brk:
+            pc_break(int(in.value));
+            record_break(int(in.value));
+            break_owed = true;
+            break;
+        }
+    }
+    record_flush();
+}
+
+void anew_now(pc_datetime &t) {
+    replay_next_now(t);
+    record_now(t);
+}
+
+[[noreturn]] void anew_end(int status) {
+    record_end(status);
+    leave(0);
+}
+void anew_at_exit(int status, void *) { anew_end(status); }
+
 // ---- a crash in the replay ----------------------------------------------------
 
 // Said from the signal handler with write(2) alone: the text is made up
@@ -178,7 +239,13 @@ struct text_buffer {
     }
 };
 
+bool anew = false;
+
 void on_crash(int sig) {
+    if (anew) {
+        record_crash(sig);
+        _exit(0);
+    }
     const replay_head &h = replay_loaded();
     const char *name = via_terminate ? "terminate" : signal_name(sig);
     uint64_t at = replay_points();
@@ -203,6 +270,7 @@ void on_crash(int sig) {
 
 void on_terminate() {
     via_terminate = 1;
+    record_terminating();
     std::abort();
 }
 
@@ -256,6 +324,9 @@ bool replay_mode_start() {
     screen_folder("QOX1_REPLAY_SVG", ms().svg_dir);
     std::string why;
     if (!replay_load(ms().path.c_str(), why)) unusable(why);
+    if (const char *out = std::getenv("QOX1_SHRINK"); out && *out) shrink_run(ms().path, out);
+    const char *anew_to = std::getenv("QOX1_REPLAY_RECORD");
+    anew = anew_to && *anew_to;
     const replay_head &h = replay_loaded();
     if (h.program != program_invocation_short_name)
         unusable(ms().path + ":2: a recording of '" + h.program + "', not of '" + program_invocation_short_name + "'");
@@ -275,7 +346,6 @@ bool replay_mode_start() {
     if (null >= 0) dup2(null, 1), close(null);
 
     catch_crashes();
-    on_exit(at_exit, nullptr);
     pc_host hooks;
     hooks.idle = host_idle;
     hooks.bell = host_bell;
@@ -283,6 +353,18 @@ bool replay_mode_start() {
     hooks.terminate = host_terminate;
     hooks.poll = host_poll;
     hooks.unknown_service = host_unknown_service;
+    if (anew) {
+        setenv("QOX1_RECORD", anew_to, 1);
+        unsetenv("QOX1_FLIGHT");
+        record_start(program_invocation_short_name, h.mode, h.start);
+        on_exit(anew_at_exit, nullptr);
+        hooks.idle = anew_idle;
+        hooks.poll = anew_poll;
+        hooks.now = anew_now;
+        hooks.terminate = anew_end;
+    } else {
+        on_exit(at_exit, nullptr);
+    }
     pc_power_on(h.mode, hooks);
     // The mouse the terminal host fits.
     const char *m = std::getenv("QOX1_MOUSE");

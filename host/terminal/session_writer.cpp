@@ -232,7 +232,11 @@ void record_flush() {
 }
 
 void record_crash(int sig) {
-    if (!ended) flight_crash(fd, pending, used, sig);
+    if (ended || fd < 0) return;
+    if (flight_on())
+        flight_crash(fd, pending, used, sig);
+    else if (crash_write(fd, pending, used, sig))
+        ended = true;
 }
 
 void record_end(int status) {

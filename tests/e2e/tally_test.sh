@@ -101,6 +101,23 @@ for run in '!|crash SIGSEGV' '1|crash SIGABRT' '2|crash SIGFPE' '3|crash SIGBUS'
         [ "$status" = 0 ] && [ "$err" = "reproduced: ${want#crash } at point $point" ] ||
             fail "key $key: the replay said \"$err\" (status $status)"
         said=$err
+        if [ "$key" = '!' ]; then
+            # Shrunk: fewer inputs, and the same crash.
+            err=$(cd "$E2E_DIR" && QOX1_REPLAY="$rec" QOX1_SHRINK="$dir/short.rec" QOX1_SHRINK_SECONDS=30 "$DEMO" \
+                </dev/null 2>&1 >/dev/null)
+            status=$?
+            [ "$status" = 0 ] || fail "shrinking gave status $status: $err"
+            before=$(echo "$err" | sed -n 's/^shrunk: \([0-9]*\) inputs before, \([0-9]*\) after.*/\1/p')
+            after=$(echo "$err" | sed -n 's/^shrunk: \([0-9]*\) inputs before, \([0-9]*\) after.*/\2/p')
+            [ -n "$after" ] && [ "$after" -lt "$before" ] || fail "not shorter: $err"
+            [ "$(grep -cE '^(tick|key|break) ' "$dir/short.rec")" = "$after" ] || fail "the report's count is not the file's"
+            [ "$(grep -cE '^(tick|key|break) ' "$rec")" = "$before" ] || fail "the report's first count is not the file's"
+            grep -q "^key [0-9]* [0-9]* down 02 21$" "$dir/short.rec" || fail "the fault key was shrunk away"
+            self_replay "$dir/short.rec"
+            [[ $status == 0 && $err == "reproduced: SIGSEGV at point "* ]] ||
+                fail "the shrunk recording: \"$err\" (status $status)"
+            pass "shrunk from $before inputs to $after, and still $err"
+        fi
         # Without the fault key the program does not fail there.
         sed '$d' "$rec" | grep -v "^key [0-9]* [0-9]* [a-z]* [0-9a-f]* $(printf %02x "'$key")$" >"$dir/changed.rec"
         echo "$last" >>"$dir/changed.rec"
