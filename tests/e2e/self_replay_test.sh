@@ -112,7 +112,7 @@ grep -q "^file [0-9]* session.rec$" "$E2E_DIR/recall.rec" || fail "the first rec
 grep -q "^file [0-9]* recall.rec$" "$E2E_DIR/recall.rec" && fail "the recording carries itself"
 self_replay "$E2E_DIR/recall.rec"
 [ "$status" = 0 ] && [ "$err" = identical ] || fail "a session that recalls: \"$err\" (status $status)"
-out=$(cd / && "$(dirname "$DEMO")/qox1-replay" "$E2E_DIR/recall.rec" 2>&1)
+out=$(cd / && "$(dirname "$DEMO")/qox1-replay" "$E2E_DIR/recall.rec" 2>"$E2E_DIR/replay.err")
 [ "$out" = identical ] || fail "qox1-replay of a session that recalls: $out"
 pass "a session that recalls an earlier save: identical, by the program and by qox1-replay"
 

@@ -90,8 +90,9 @@ for run in '!|crash SIGSEGV' '1|crash SIGABRT' '2|crash SIGFPE' '3|crash SIGBUS'
     fi
     [ "$(echo "$files" | wc -l)" = 1 ] || fail "key $key: not one recording in the folder: $files"
     rec="$dir/$files"
-    # Said on the shell's screen, after the terminal was given back.
-    screen_text | grep -q "tally: flight recording written to $rec" || fail "key $key: no word of $rec on the screen"
+    # Said on the shell's screen, after the terminal was given back (a
+    # sanitizer's report after it may push it up into the history).
+    screen_text -S - | grep -q "tally: flight recording written to $rec" || fail "key $key: no word of $rec on the screen"
     case $want in
     crash*)
         last=$(tail -n 1 "$rec")
