@@ -26,12 +26,16 @@ using namespace qox1::pc;
 
 namespace {
 
-enum class kind : uint8_t { tick, key, brk, seen, exit };
+enum class kind : uint8_t { tick, key, mouse, brk, seen, exit };
 
 struct event {
     kind what;
     bool release = false;
     uint8_t scan = 0, ch = 0;
+    // A mouse event: the cell (0-based), the buttons held after it, the wheel.
+    int16_t row = 0, col = 0;
+    uint8_t buttons = 0;
+    int8_t wheel = 0;
     int line = 0;
     uint64_t point = 0;
     uint32_t tick = 0;
@@ -63,7 +67,8 @@ struct recording {
     std::vector<clock_read> nows;
     std::vector<patch> patches;
     std::vector<uint8_t> bytes;
-    int keys = 0;  // key presses
+    int keys = 0;  // key presses, with the mouse's presses and wheel turns
+    int mouse_buttons = -1;
     event exit{};
     screen_image final_screen;
     int screen_line = 0;  // the line of "screen", before the final screen
@@ -170,6 +175,16 @@ struct fields {
         v = T(n);
         return true;
     }
+    // -limit to limit.
+    bool signed_number(int &v, int limit) {
+        std::string_view w;
+        uint64_t n;
+        if (!word(w)) return false;
+        bool minus = w[0] == '-';
+        if (!decimal(w.substr(minus), uint64_t(limit), n)) return false;
+        v = minus ? -int(n) : int(n);
+        return true;
+    }
     // An int that may be negative, as main returns it.
     bool status(unsigned &v) {
         std::string_view w;
@@ -182,8 +197,9 @@ struct fields {
     }
     static bool decimal(std::string_view w, uint64_t max, uint64_t &n) {
         n = 0;
+        // A digit past max alone (a "4" where 3 is the most) is past it too.
         for (char c : w)
-            if (c < '0' || c > '9' || n > (max - uint64_t(c - '0')) / 10)
+            if (c < '0' || c > '9' || uint64_t(c - '0') > max || n > (max - uint64_t(c - '0')) / 10)
                 return false;
             else
                 n = n * 10 + uint64_t(c - '0');
@@ -264,6 +280,8 @@ struct parser {
     bool have_exit = false, in_screen = false, after_seen = false, have_crash = false;
     bool in_files = true;         // no event yet: the working directory's files may come
     replay_file *file = nullptr;  // the file whose data lines come
+    bool have_buttons = false;    // the mouse's buttons line came
+    uint8_t mouse_held = 0;       // the buttons held after the last mouse event
     // The host makes one call at a point, which raises ticks once and
     // records one seen line at most.
     uint64_t tick_point = UINT64_MAX, seen_point = UINT64_MAX;
@@ -339,6 +357,23 @@ got read_key(parser &p, fields &f, event &e) {
     e.release = dir == "up";
     e.scan = uint8_t(scan), e.ch = uint8_t(ch);
     p.rec.keys += !e.release;
+    p.rec.events.push_back(e);
+    return got::ok;
+}
+
+// A mouse event as the host gave it: the page's cell (0-based), the buttons
+// held after it (bit 0 left, 1 right, 2 middle) and the wheel's steps.
+got read_mouse(parser &p, fields &f, event &e) {
+    int row, col, wheel;
+    unsigned buttons;
+    e.what = kind::mouse;
+    if (!f.number(row, screen_rows - 1) || !f.number(col, screen_cols - 1) || !f.hex(buttons, 2) || buttons > 7 ||
+        !f.signed_number(wheel, 127))
+        return got::malformed;
+    e.row = int16_t(row), e.col = int16_t(col), e.buttons = uint8_t(buttons), e.wheel = int8_t(wheel);
+    // A button going down or the wheel turning counts as a press.
+    p.rec.keys += (e.buttons & ~p.mouse_held) != 0 || e.wheel != 0;
+    p.mouse_held = e.buttons;
     p.rec.events.push_back(e);
     return got::ok;
 }
@@ -440,6 +475,7 @@ struct body_line {
 const body_line body[] = {
     {"tick", 1, true, read_tick, "tick POINT TICK COUNT (1 to 1573040)"},
     {"key", 1, true, read_key, "key POINT TICK down|up SCAN CHAR"},
+    {"mouse", 4, true, read_mouse, "mouse POINT TICK ROW COLUMN BUTTONS WHEEL (0-24, 0-79, 00-07, -127 to 127)"},
     {"break", 1, true, read_break, "break POINT TICK STATUS"},
     {"now", 1, true, read_now, "now POINT TICK YYYY-MM-DD hh:mm:ss.hh D"},
     {"seen", 1, true, read_seen, "seen POINT TICK DIGEST"},
@@ -492,6 +528,12 @@ bool take_body(parser &p, const std::string &text) {
     if (p.rec.version >= 3 && (word == "file" || word == "absent" || word == "data")) {
         if (!p.in_files) return p.fail("a " + std::string(word) + " line belongs before the first event");
         return take_file(p, f, word);
+    }
+    if (p.rec.version >= 4 && word == "buttons") {
+        if (!p.in_files || p.have_buttons) return p.fail("one buttons line belongs before the first event");
+        if (!f.number(p.rec.mouse_buttons, 3) || !f.end()) return p.fail("expected: buttons COUNT (0 to 3)");
+        p.have_buttons = true;
+        return true;
     }
     if (p.in_files && p.file && p.file->bytes.size() != p.file->size)
         return p.fail("the file before has less data than its size");
@@ -585,6 +627,7 @@ struct run_state {
     size_t next_event = 0, next_now = 0;
     uint64_t point = 0;
     int keys = 0;
+    uint8_t mouse_held = 0;  // the buttons after the last mouse event raised
     std::string difference;
     screen_image expected;       // the screen as the recording shows it so far
     bool screened_here = false;  // on_screen was called where the replay stopped
@@ -710,6 +753,7 @@ bool replay_load(const char *path, std::string &why) {
     st().head_of.mode = st().loaded.mode;
     st().head_of.start = st().loaded.start;
     st().head_of.keys = st().loaded.keys;
+    st().head_of.mouse_buttons = st().loaded.mouse_buttons;
     st().head_of.files = st().loaded.files;
     st().head_of.crash_signal = st().loaded.crash_signal;
     st().head_of.crash_point = st().loaded.crash_signal ? st().loaded.exit.point : 0;
@@ -754,6 +798,11 @@ void replay_point(bool idle) {
         case kind::key:
             pc_key_event(e.scan, e.ch, e.release);
             if (!e.release) ++st().keys;
+            break;
+        case kind::mouse:
+            st().keys += (e.buttons & ~st().mouse_held) != 0 || e.wheel != 0;
+            st().mouse_held = e.buttons;
+            pc_mouse_event(e.row, e.col, e.buttons, e.wheel);
             break;
         case kind::brk:
             if (st().hooks.brk) st().hooks.brk(int(e.value));
@@ -820,6 +869,11 @@ bool replay_next_inputs(std::vector<replay_input> &out) {
         case kind::key:
             in.kind = replay_input::key, in.scan = e.scan, in.ch = e.ch, in.release = e.release;
             if (!e.release) ++st().keys;
+            break;
+        case kind::mouse:
+            in.kind = replay_input::mouse, in.row = e.row, in.col = e.col, in.buttons = e.buttons, in.wheel = e.wheel;
+            st().keys += (e.buttons & ~st().mouse_held) != 0 || e.wheel != 0;
+            st().mouse_held = e.buttons;
             break;
         case kind::brk: in.kind = replay_input::brk, in.value = e.value; break;
         case kind::seen:

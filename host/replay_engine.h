@@ -32,7 +32,10 @@ struct replay_head {
     int version = 0;
     int mode = 3;
     pc::pc_datetime start{};
-    int keys = 0;  // key presses
+    int keys = 0;  // key presses, with the mouse's presses and wheel turns
+    // The machine's mouse: its buttons, 0 for none; -1 where the recording
+    // does not say (before version 4): the replaying host's own mouse.
+    int mouse_buttons = -1;
     std::vector<replay_file> files;
     // A flight recording of a program that crashed: the signal (its number;
     // 0 for none) and the point where it came, and its name as written.
@@ -87,10 +90,13 @@ replay_verdict replay_finish(const char *path, bool ended, int status);
 // brought up to date with the program, or one with inputs left out): the
 // ticks, key events and break requests the recording raised at one point.
 struct replay_input {
-    enum kind_t : uint8_t { tick, key, brk } kind;
+    enum kind_t : uint8_t { tick, key, mouse, brk } kind;
     unsigned value = 0;  // ticks, or a break's status
     uint8_t scan = 0, ch = 0;
     bool release = false;
+    int16_t row = 0, col = 0;  // a mouse event, as pc_mouse_event takes it
+    uint8_t buttons = 0;
+    int8_t wheel = 0;
 };
 // The next point's inputs; false when none is left.
 bool replay_next_inputs(std::vector<replay_input> &out);

@@ -59,6 +59,68 @@ TEST(replay, a_recorded_session_replays_identically_and_calls_back_at_each_wait)
     EXPECT_EQ(last_keys, int(session.size()));
 }
 
+// Clicks, the wheel and a paste, as the terminal host records them: into
+// the numeric screen by a click, a name pasted with its line break, the
+// question answered, back out through the action bar by a click, the bar
+// moved by the wheel, and out.
+const std::vector<uint16_t> mouse_session = {
+    session_click(10, 12),
+    KEY_PASTE_START,
+    'v',
+    'e',
+    'g',
+    'a',
+    '\r',
+    'y',
+    KEY_PASTE_END,
+    'y',
+    KEY_ESC,
+    session_click(24, 56),
+    session_wheel_down(12, 40),
+    session_click(12, 12),
+};
+
+TEST(replay, mouse_events_and_pastes_replay_exactly) {
+    std::string text = record_session(app_main, mouse_session);
+    ASSERT_FALSE(text.empty()) << "the recorded session did not end";
+    EXPECT_NE(text.find("\nbuttons 2\n"), std::string::npos);
+    EXPECT_NE(text.find(" 9 11 01 0\n"), std::string::npos) << "the click on the numeric item, 0-based";
+    EXPECT_NE(text.find(" 11 39 00 1\n"), std::string::npos) << "the wheel's step";
+    EXPECT_NE(text.find(" down fc 00\n"), std::string::npos) << "the paste's start, a key";
+    std::string path = temp_path("mouse.rec");
+    write(path, text);
+    replay_result r = script_replay(path.c_str(), app_main);
+    EXPECT_EQ(r.status, 0) << r.message;
+    EXPECT_EQ(r.keys, 14) << "keys pressed (the paste's marks among them), the clicks and the wheel's step";
+
+    // The click on Exit moved to the menu's blank row: the replay does not
+    // exit where the recording did.
+    std::string missed = text;
+    size_t at = missed.rfind(" 11 11 01 0\n");
+    ASSERT_NE(at, std::string::npos);
+    missed.replace(at, 12, " 12 11 01 0\n");
+    missed.replace(missed.find(" 11 11 00 0\n", at), 12, " 12 11 00 0\n");
+    write(path, missed);
+    r = script_replay(path.c_str(), app_main);
+    EXPECT_EQ(r.status, 1) << r.message;
+}
+
+// A recording from before the mouse (version 3: no buttons line, no mouse
+// lines) still replays, on the replaying host's own mouse.
+TEST(replay, a_recording_from_before_the_mouse_still_replays) {
+    std::string text = record_session(app_main, session);
+    std::string old;
+    std::istringstream lines(text);
+    for (std::string l; std::getline(lines, l);)
+        if (l.rfind("buttons ", 0) != 0) old += l + "\n";
+    old.replace(0, old.find('\n'), "qox1-recording 3");
+    ASSERT_EQ(old.find("mouse "), std::string::npos);
+    std::string path = temp_path("old.rec");
+    write(path, old);
+    replay_result r = script_replay(path.c_str(), app_main);
+    EXPECT_EQ(r.status, 0) << r.message;
+}
+
 TEST(replay, the_first_difference_names_its_line) {
     std::string text = record_session(app_main, session);
     // A different letter typed: the screen before the next key differs.
@@ -219,7 +281,7 @@ TEST(replay, a_difference_at_a_wait_shows_the_recorded_and_the_replayed_screen) 
     std::string digests;
     std::istringstream lines(other);
     for (std::string l; std::getline(lines, l) && l != "screen";)
-        if (l.rfind("cells ", 0) != 0 && l.rfind("cursor ", 0) != 0) digests += l + "\n";
+        if (l.rfind("cells ", 0) != 0 && l.rfind("cursor ", 0) != 0 && l.rfind("buttons ", 0) != 0) digests += l + "\n";
     digests += other.substr(other.find("\nscreen\n") + 1);
     write(path, digests.replace(0, digests.find('\n'), "qox1-recording 1"));
     r = script_replay(path.c_str(), app_main);
@@ -353,7 +415,7 @@ TEST(replay, a_recording_that_cannot_be_used_is_refused_with_its_line) {
     expect_refused({
         {"", ":1: the recording ends within its head"},
         {"hello\n", ":1: not a QOX1 session recording"},
-        {"qox1-recording 4\n", ":1: format version 4 is newer than this replay reads (3)"},
+        {"qox1-recording 5\n", ":1: format version 5 is newer than this replay reads (4)"},
         {recording_head("other", script_setup{}) + "exit 0 0 0\nscreen\n" + screen_format(screen_image{}),
          ":2: a recording of 'other', not of 'qox1demo'"},
         {"qox1-recording 1\nprogram qox1demo\nadapter 5\n", ":3: expected: adapter 3 or adapter 7"},
@@ -405,6 +467,20 @@ TEST(replay, each_field_is_read_as_the_terminal_host_writes_it) {
         {head + "seen 5 0 00000000\ncursor 0 1 6 7\n", ":6: expected: cursor ROW COLUMN START END"},
         {"qox1-recording 1" + head.substr(head.find('\n')) + "seen 5 0 00000000\ncells 1 1 2007\n",
          ":6: unknown event 'cells'"},
+        // The mouse: a cell of the page, three buttons at most, a wheel of
+        // 127 steps either way; the machine's mouse once, before the events.
+        {head + "mouse 5 0 25 0 01 0\n", ":5: expected: mouse POINT TICK ROW COLUMN BUTTONS WHEEL"},
+        {head + "mouse 5 0 0 80 01 0\n", ":5: expected: mouse POINT TICK ROW COLUMN BUTTONS WHEEL"},
+        {head + "mouse 5 0 0 0 08 0\n", ":5: expected: mouse POINT TICK ROW COLUMN BUTTONS WHEEL"},
+        {head + "mouse 5 0 0 0 1 0\n", ":5: expected: mouse POINT TICK ROW COLUMN BUTTONS WHEEL"},
+        {head + "mouse 5 0 0 0 00 -128\n", ":5: expected: mouse POINT TICK ROW COLUMN BUTTONS WHEEL"},
+        {head + "mouse 5 0 0 0 00 +1\n", ":5: expected: mouse POINT TICK ROW COLUMN BUTTONS WHEEL"},
+        {head + "mouse 5 0 0 0 00 1 2\n", ":5: unexpected text at the end of the line"},
+        {head + "buttons 4\n", ":5: expected: buttons COUNT (0 to 3)"},
+        {head + "buttons 2\nbuttons 2\n", ":6: one buttons line belongs before the first event"},
+        {head + "tick 5 0 1\nbuttons 2\n", ":6: one buttons line belongs before the first event"},
+        {"qox1-recording 3" + head.substr(head.find('\n')) + "mouse 5 0 0 0 01 0\n", ":5: unknown event 'mouse'"},
+        {"qox1-recording 3" + head.substr(head.find('\n')) + "buttons 2\n", ":5: unknown event 'buttons'"},
     });
 }
 

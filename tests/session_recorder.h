@@ -35,6 +35,13 @@ inline std::string recording_head(const char *program, const script_setup &setup
 // In place of a key: a break request at that wait, as the terminal host
 // raises one for SIGINT (status 130).
 constexpr uint16_t session_break = 0;
+// In place of a key: the left button pressed and released on (row, col), or
+// the wheel turned a step down there (1-based), as the terminal host gives
+// a click or a wheel turn.
+constexpr uint16_t session_click(int row, int col) { return uint16_t(0x8000 | ((row - 1) * 80 + col - 1)); }
+constexpr uint16_t session_wheel_down(int row, int col) { return uint16_t(0xC000 | ((row - 1) * 80 + col - 1)); }
+// KEY_PASTE_START, the keys after it and KEY_PASTE_END go in at one wait,
+// as the terminal host gives a paste.
 
 struct session_recorder {
     static inline std::ostringstream out;
@@ -64,14 +71,28 @@ struct session_recorder {
         }
         line("seen", hex(machine_screen_digest()));
         out << screen_changes(shown);
-        uint8_t scan, ch;
-        key_code_event(keys[next++], scan, ch);
-        for (bool up : {false, true}) {
-            pc_key_event(scan, ch, up);
-            char ev[32];
-            std::snprintf(ev, sizeof ev, "%s %02x %02x", up ? "up" : "down", scan, ch);
-            line("key", ev);
+        if (keys[next] & 0x8000) {
+            int cell = keys[next] & 0x7FF, row = cell / 80, col = cell % 80;
+            bool wheel = keys[next++] & 0x4000;
+            for (int buttons : wheel ? std::vector<int>{0} : std::vector<int>{1, 0}) {
+                pc_mouse_event(row, col, uint8_t(buttons), wheel);
+                line("mouse", std::to_string(row) + " " + std::to_string(col) + " 0" + std::to_string(buttons) + " " +
+                                  (wheel ? "1" : "0"));
+            }
+            return;
         }
+        bool paste = keys[next] == KEY_PASTE_START;
+        do {
+            uint8_t scan, ch;
+            key_code_event(keys[next], scan, ch);
+            for (bool up : {false, true}) {
+                pc_key_event(scan, ch, up);
+                char ev[32];
+                std::snprintf(ev, sizeof ev, "%s %02x %02x", up ? "up" : "down", scan, ch);
+                line("key", ev);
+            }
+        } while (paste && keys[next++] != KEY_PASTE_END && next < keys.size());
+        if (!paste) ++next;
     }
     static void on_now(pc_datetime &t) { line("now", recording_datetime(t)); }
 };
@@ -81,7 +102,7 @@ struct session_recorder {
 inline std::string record_session(int (*program)(), std::vector<uint16_t> typed, const char *name = "qox1demo") {
     using r = session_recorder;
     r::out.str("");
-    r::out << recording_head(name, script_setup{});
+    r::out << recording_head(name, script_setup{}) << "buttons " << script_setup{}.mouse_buttons << '\n';
     r::point = 0, r::keys = std::move(typed), r::next = 0, r::program = program;
     r::shown = recorded_screen{};
     script_power_on();

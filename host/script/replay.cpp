@@ -44,6 +44,7 @@ replay_result script_replay(const char *path, int (*program)(), const replay_opt
     script_setup setup;
     setup.mode = head.mode;
     setup.now = head.start;
+    if (head.mouse_buttons >= 0) setup.mouse_buttons = head.mouse_buttons;
     script_power_on(setup);
     replay_begin({script_yield, script_break, options.on_screen, options.ctx});
     script_observe({replay_point, replay_now});

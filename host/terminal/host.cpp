@@ -190,6 +190,7 @@ void pump_keys() {
         if (in.mouse) {
             if (pc_mouse_room() == 0) break;
             pc_mouse_event(in.row, in.col, in.buttons, in.wheel);
+            record_mouse(in.row, in.col, in.buttons, in.wheel);
         } else {
             // A key is two events (press, release), and goes in whole.
             if (pc_key_room() < 2) break;
@@ -438,6 +439,7 @@ void start() {
     // QOX1_MOUSE=0 leaves it out, so that the program finds none.
     if (const char *m = std::getenv("QOX1_MOUSE"); m && std::strcmp(m, "0") == 0) mouse_fitted = false;
     pc_mouse_attach(mouse_fitted ? 3 : 0);
+    record_mouse_buttons(mouse_fitted ? 3 : 0);
     // Tick hooks with effects beyond the screen may need every tick at its
     // own instant.
     if (const char *t = std::getenv("QOX1_TICKLESS"); t && std::strcmp(t, "0") == 0) tickless = false;

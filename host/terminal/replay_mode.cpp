@@ -165,7 +165,7 @@ void anew_idle() {
         leave(1);
     }
     for (const replay_input &in : group)
-        if (in.kind == replay_input::key && !in.release) {
+        if ((in.kind == replay_input::key && !in.release) || in.kind == replay_input::mouse) {
             record_seen();
             break;
         }
@@ -179,6 +179,10 @@ void anew_idle() {
         case replay_input::key:
             pc_key_event(in.scan, in.ch, in.release);
             record_key(in.scan, in.ch, in.release);
+            break;
+        case replay_input::mouse:
+            pc_mouse_event(in.row, in.col, in.buttons, in.wheel);
+            record_mouse(in.row, in.col, in.buttons, in.wheel);
             break;
         case replay_input::brk:
             pc_break(int(in.value));
@@ -366,9 +370,12 @@ bool replay_mode_start() {
         on_exit(at_exit, nullptr);
     }
     pc_power_on(h.mode, hooks);
-    // The mouse the terminal host fits.
+    // The mouse the recorded machine had; where the recording does not say,
+    // the one the terminal host fits.
     const char *m = std::getenv("QOX1_MOUSE");
-    pc_mouse_attach(m && std::strcmp(m, "0") == 0 ? 0 : 3);
+    int buttons = h.mouse_buttons >= 0 ? h.mouse_buttons : m && std::strcmp(m, "0") == 0 ? 0 : 3;
+    pc_mouse_attach(buttons);
+    if (anew) record_mouse_buttons(buttons);
     replay_begin({halt, raise_break, on_screen, nullptr});
     return true;
 }

@@ -211,6 +211,12 @@ void record_key(uint8_t scan, uint8_t ch, bool release) {
     event("key", "%s %02x %02x", release ? "up" : "down", scan, ch);
 }
 
+void record_mouse(int row, int col, uint8_t buttons, int wheel) {
+    event("mouse", "%d %d %02x %d", row, col, buttons, wheel);
+}
+
+void record_mouse_buttons(int buttons) { line("buttons %d\n", buttons); }
+
 void record_break(int status) { event("break", "%d", status); }
 
 void record_now(const pc_datetime &t) {

@@ -32,6 +32,11 @@ inline void record_point() { ++record_points; }
 // What the host gave the program, at the present point.
 void record_ticks(unsigned n);
 void record_key(uint8_t scan, uint8_t ch, bool release);
+// One mouse event, as pc_mouse_event took it.
+void record_mouse(int row, int col, uint8_t buttons, int wheel);
+// The machine's mouse, its buttons (0 for none): once, after record_start
+// and before the first event.
+void record_mouse_buttons(int buttons);
 void record_break(int status);
 void record_now(const pc::pc_datetime &t);
 // The program waits and keys are about to go in: what the person saw.

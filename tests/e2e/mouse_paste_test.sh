@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The mouse and pastes in a real terminal: a click opens a screen, a paste
-# types into a field and nowhere else, and the terminal's mouse reports and
+# types into a field and nowhere else, the terminal's mouse reports and
 # bracketed paste are on only while the program runs (and has the mouse on),
-# off again at exit, at a stop and after a crash.
+# off again at exit, at a stop and after a crash, and a recording of clicks
+# and pastes replays exactly.
 . "$(dirname "$0")/lib.sh" "$1"
+REPLAY=$(dirname "$DEMO")/qox1-replay
 
 e2e_start
 send "ulimit -c 0" Enter
@@ -110,3 +112,25 @@ send e
 e2e_wait_exit 10
 expect_terminal_restored
 pass "QOX1_MOUSE=0: no mouse, the terminal never in mouse mode"
+
+# Recorded, clicks and a paste replay exactly on the script host.
+send "clear" Enter
+e2e_launch QOX1_RECORD="$E2E_DIR/mouse.rec"
+click 8 20
+wait_row 2 "QOX1 Character Entry Demonstration" 5
+tm set-buffer $'ada\nlovelace'
+tm paste-buffer -p
+wait_row 8 "First name correct ? (Y/N)" 5
+send y
+wait_row 7 "Please enter the last name." 5
+send Escape
+wait_row 24 "Edit" 5
+click 24 56
+wait_row 2 "Main Menu" 5
+click 12 12
+e2e_wait_exit 10
+grep -q '^mouse ' "$E2E_DIR/mouse.rec" || fail "the recording holds no mouse event"
+grep -q '^key [0-9]* [0-9]* down fc 00$' "$E2E_DIR/mouse.rec" || fail "the recording holds no paste"
+out=$("$REPLAY" "$E2E_DIR/mouse.rec") || fail "the replay of clicks and a paste: $out"
+[ "$out" = identical ] || fail "the replay says: $out"
+pass "a recording of clicks and a paste replays identically"
