@@ -90,8 +90,8 @@ wait_row 2 "QOX1 Character Entry Demonstration" 5
 pass "off while stopped, back after SIGCONT"
 
 # A crash: the terminal is put back, mouse and paste modes with it.
-kill -SEGV "$pid"
-wait_for "Segmentation fault" 10
+kill -ABRT "$pid"
+wait_for "Aborted" 10
 [ "$(mouse_flag)" = 00 ] || fail "after a crash the terminal still reports the mouse"
 [ "$(last_mode 1000)" = l ] && [ "$(last_mode 2004)" = l ] || fail "a crash left the mouse or paste mode on"
 [ "$(tm display -p '#{alternate_on}')" = 0 ] || fail "a crash left the alternate screen on"
