@@ -200,6 +200,15 @@ expect_style() {
     [ "$got" = "$3" ] || fail "$4: row $1 column $2 is \"$got\", not \"$3\""
 }
 
+# A blank cell shows only its ground: the background, and reverse or
+# underline where the cell has them; its foreground is nobody's to see, and
+# the renderer may erase such a cell rather than write a blank in a pen.
+expect_ground() {
+    local got
+    got=$(cell_style "$1" "$2" | sed -E 's/^fg=[^ ]* //; s/ (bold|blink)//g')
+    [ "$got" = "$3" ] || fail "$4: row $1 column $2 shows \"$got\", not \"$3\""
+}
+
 # Until the cell has that look (seconds, 5 by default).
 wait_style() {
     local secs=${5:-5} deadline

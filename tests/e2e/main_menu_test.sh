@@ -19,7 +19,7 @@ wait_row 25 "Execute the character demonstration program..."
 
 expect_style 1 5 "fg=1 bg=7" "title band red on light grey"
 expect_style 2 30 "fg=1 bg=7" "title red on light grey"
-expect_style 5 10 "fg=15 bg=4" "body white on blue"
+expect_ground 5 10 "bg=4" "body blue"
 expect_style 5 1 "fg=7 bg=4" "frame light grey on blue"
 expect_style 8 10 "fg=4 bg=7" "highlighted item blue on light grey"
 expect_style 10 10 "fg=15 bg=4" "other items white on blue"

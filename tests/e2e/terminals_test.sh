@@ -69,7 +69,7 @@ tm resize-window -x 80 -y 25
 wait_row 2 "Main Menu" 5
 wait_row 25 "Execute the character demonstration program..." 5
 expect_style 8 10 "fg=4 bg=7" "the bar where it was before the notice"
-expect_style 5 10 "fg=15 bg=4" "body colours back after the notice"
+expect_ground 5 10 "bg=4" "body colours back after the notice"
 send Down
 wait_style 10 10 "fg=4 bg=7" "keys count again once the screen is back"
 
@@ -77,7 +77,7 @@ wait_style 10 10 "fg=4 bg=7" "keys count again once the screen is back"
 tm resize-window -x 100 -y 30
 wait_style 3 90 "fg=default bg=default" "beyond the page's right edge"
 expect_style 28 10 "fg=default bg=default" "below the page"
-expect_style 5 10 "fg=15 bg=4" "the page itself on a bigger terminal"
+expect_ground 5 10 "bg=4" "the page itself on a bigger terminal"
 
 # 24 rows, unfolded: the top 24 of the 25, with the cursor's row in view.
 tm resize-window -x 80 -y 24
