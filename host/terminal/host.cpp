@@ -31,8 +31,8 @@
 #include "host/terminal/key_decoder.h"
 #include "host/terminal/output.h"
 #include "host/terminal/replay_mode.h"
-#include "host/terminal/screen.h"
 #include "host/terminal/session_writer.h"
+#include "host/terminal/terminal_screen.h"
 #include "host/terminal/tick_clock.h"
 
 namespace qox1::detail {

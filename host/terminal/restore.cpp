@@ -10,7 +10,7 @@
 
 #include "host/terminal/host.h"
 #include "host/terminal/output.h"
-#include "host/terminal/screen.h"
+#include "host/terminal/terminal_screen.h"
 
 namespace qox1::detail {
 

@@ -11,8 +11,8 @@
 
 #include <qox1/pc.h>
 #include "host/terminal/host.h"
-#include "host/terminal/screen.h"
 #include "host/terminal/session_writer.h"
+#include "host/terminal/terminal_screen.h"
 
 namespace qox1::detail {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Showing video memory on the terminal: the terminal's description from
 // terminfo, its modes, and each frame from the renderer in one write.
-#include "host/terminal/screen.h"
+#include "host/terminal/terminal_screen.h"
 
 #include <langinfo.h>
 #include <sys/ioctl.h>
