@@ -67,9 +67,26 @@ struct render_state {
     int styles_mode = -1, styles_colours = -1;
     bool styles_colour = false;
 
-    char out[128 * 1024] = {};
-    size_t out_len = 0;
+    // Lengths of the strings of the caps, found the first time: 0 not yet,
+    // 255 where the terminal lacks it.
+    uint8_t param_len[param_count][screen_cols + 1] = {};
+    uint8_t cup_len[screen_rows][screen_cols] = {};
+    uint8_t hpa_len[screen_cols] = {};
+    // The last few changes of pen worked out, by what they change from and to.
+    struct pen_change {
+        uint32_t key = 0;  // 0: none
+        uint8_t len = 0;
+        bool normal_set = false;  // the change selects the normal character set
+        char bytes[40] = {};
+    } pen_changes[64];
+
+    size_t out_len = 0;  // the length of the frame being built in frame_bytes
 };
+
+// Where frames are built. What the bytes were is no state of the
+// renderer's: a reset leaves them, so that memory of the size of the
+// largest frame is never written for nothing.
+constinit char frame_bytes[128 * 1024];
 
 constinit render_state rs;
 
@@ -79,8 +96,8 @@ struct sink {
     size_t n = 0;
     void put(const char *s, size_t len) {
         n += len;
-        if (!emit || rs.out_len + len > sizeof rs.out) return;  // a frame is far smaller
-        std::memcpy(rs.out + rs.out_len, s, len);
+        if (!emit || rs.out_len + len > sizeof frame_bytes) return;  // a frame is far smaller
+        std::memcpy(frame_bytes + rs.out_len, s, len);
         rs.out_len += len;
     }
     void put(const char *s) { put(s, std::strlen(s)); }
@@ -234,18 +251,49 @@ bool pen_bytes(const terminal_at &at, const look &want, sgr_builder &out) {
     return normal_set;
 }
 
+int look_code(const look &l) {
+    return (l.fg + 1) | (l.bg + 1) << 5 | l.bold << 9 | l.blink << 10 | l.rev << 11 | l.ul << 12;
+}
+
+// The change of pen from `at` to `want`, worked out once.
+const render_state::pen_change &pen_change_of(const terminal_at &at, const look &want) {
+    uint32_t from = at.pen_known ? uint32_t(look_code(at.pen)) : 0x1FFFu;
+    uint32_t key =
+        0x80000000u | from << 16 | uint32_t(at.acs_known) << 15 | uint32_t(at.acs_on) << 14 | uint32_t(look_code(want));
+    render_state::pen_change &c = rs.pen_changes[(key ^ key >> 16) % 64];
+    if (c.key == key) return c;
+    sgr_builder b;
+    bool normal_set = pen_bytes(at, want, b);
+    c.key = b.n <= sizeof c.bytes ? key : 0;
+    c.len = uint8_t(b.n), c.normal_set = normal_set;
+    std::memcpy(c.bytes, b.bytes, b.n <= sizeof c.bytes ? b.n : 0);
+    if (c.key == 0) {  // too long to keep: once more, for the caller
+        static render_state::pen_change once;
+        once = {0, uint8_t(b.n), normal_set, {}};
+        std::memcpy(once.bytes, b.bytes, b.n < sizeof once.bytes ? b.n : sizeof once.bytes);
+        return once;
+    }
+    return c;
+}
+
 size_t pen_cost(const terminal_at &at, const look &want) {
     if (at.pen_known && want == at.pen) return 0;
-    sgr_builder b;
-    pen_bytes(at, want, b);
-    return b.n;
+    return pen_change_of(at, want).len;
 }
 
 void set_pen(sink &o, terminal_at &at, const look &want) {
     if (at.pen_known && want == at.pen) return;
-    sgr_builder b;
-    if (pen_bytes(at, want, b)) at.acs_on = false, at.acs_known = true;
-    o.put(b.bytes, b.n);
+    const render_state::pen_change &c = pen_change_of(at, want);
+    if (!o.emit) {
+        o.n += c.len;
+    } else if (c.key) {
+        o.put(c.bytes, c.len);
+    } else {
+        sgr_builder b;
+        pen_bytes(at, want, b);
+        o.put(b.bytes, b.n);
+    }
+    if (c.normal_set) at.acs_on = false, at.acs_known = true;
     at.pen = want;
     at.pen_known = true;
 }
@@ -294,29 +342,42 @@ const char *hpa_of(int c) {
 
 size_t len_or_dear(const char *s) { return s[0] ? std::strlen(s) : too_dear; }
 
+size_t cached_len(uint8_t &len, const char *s) {
+    if (len == 0) len = s[0] ? uint8_t(std::strlen(s)) : 255;
+    return len == 255 ? too_dear : len;
+}
+size_t counted_len(render_param kind, int n) {
+    if (!rcaps.has_param[kind] || n < 0 || n > screen_cols) return too_dear;
+    return cached_len(rs.param_len[kind][n], counted(kind, n));
+}
+size_t cup_len(int r, int c) { return cached_len(rs.cup_len[r][c], cup_of(r, c)); }
+size_t hpa_len(int c) { return rcaps.hpa_fill || rcaps.hpa[c][0] ? cached_len(rs.hpa_len[c], hpa_of(c)) : too_dear; }
+
 // One way of moving part of the way: a string, perhaps sent several times.
 struct step {
     const char *s = "";
+    size_t len = too_dear;
     int times = 0;
-    size_t cost() const { return times == 0 ? 0 : s[0] ? std::strlen(s) * size_t(times) : too_dear; }
+    size_t cost() const { return times == 0 ? 0 : len * size_t(times); }
 };
-void consider(step &best, const char *s, int times) {
-    step t{s, times};
-    if (t.cost() < best.cost()) best = t;
+void consider(step &best, const char *s, size_t len, int times) {
+    step t{s, len, times};
+    if (len < too_dear && t.cost() < best.cost()) best = t;
 }
+size_t fixed_len(const char *s) { return s[0] ? std::strlen(s) : too_dear; }
 
 // Within the column, from row r0 to r1.
 step vertical(int r0, int r1) {
-    step best{"", 1};
-    if (r0 == r1) return {"", 0};
-    if (rcaps.has_param[param_vpa]) consider(best, counted(param_vpa, r1), 1);
+    step best{"", too_dear, 1};
+    if (r0 == r1) return {"", 0, 0};
+    if (rcaps.has_param[param_vpa]) consider(best, counted(param_vpa, r1), counted_len(param_vpa, r1), 1);
     int n = r1 > r0 ? r1 - r0 : r0 - r1;
     if (r1 > r0) {
-        if (rcaps.cud1[0]) consider(best, rcaps.cud1, n);
-        consider(best, counted(param_cud, n), 1);
+        if (rcaps.cud1[0]) consider(best, rcaps.cud1, fixed_len(rcaps.cud1), n);
+        if (rcaps.has_param[param_cud]) consider(best, counted(param_cud, n), counted_len(param_cud, n), 1);
     } else {
-        if (rcaps.cuu1[0]) consider(best, rcaps.cuu1, n);
-        consider(best, counted(param_cuu, n), 1);
+        if (rcaps.cuu1[0]) consider(best, rcaps.cuu1, fixed_len(rcaps.cuu1), n);
+        if (rcaps.has_param[param_cuu]) consider(best, counted(param_cuu, n), counted_len(param_cuu, n), 1);
     }
     return best;
 }
@@ -327,26 +388,30 @@ struct across {
     size_t cost() const { return first.cost() + then.cost(); }
 };
 across horizontal(int c0, int c1) {
-    across best{{"", 1}, {}};
-    auto take = [&](across a) {
-        if (a.cost() < best.cost()) best = a;
+    across best{{"", too_dear, 1}, {}};
+    auto take = [&](const char *s, size_t len, int times, const char *then = "", size_t then_len = 0,
+                    int then_times = 0) {
+        across a{{s, len, times}, {then, then_len, then_times}};
+        if (len < too_dear && then_len < too_dear && a.cost() < best.cost()) best = a;
     };
     if (c0 == c1) return {};
-    if (rcaps.hpa_fill || rcaps.hpa[c1][0]) take({{hpa_of(c1), 1}, {}});
+    if (size_t h = hpa_len(c1); h < too_dear) take(hpa_of(c1), h, 1);
     int n = c1 > c0 ? c1 - c0 : c0 - c1;
     if (c1 > c0) {
-        if (rcaps.cuf1[0]) take({{rcaps.cuf1, n}, {}});
-        take({{counted(param_cuf, n), 1}, {}});
+        if (rcaps.cuf1[0]) take(rcaps.cuf1, fixed_len(rcaps.cuf1), n);
+        if (rcaps.has_param[param_cuf]) take(counted(param_cuf, n), counted_len(param_cuf, n), 1);
     } else {
-        if (rcaps.cub1[0]) take({{rcaps.cub1, n}, {}});
-        take({{counted(param_cub, n), 1}, {}});
+        if (rcaps.cub1[0]) take(rcaps.cub1, fixed_len(rcaps.cub1), n);
+        if (rcaps.has_param[param_cub]) take(counted(param_cub, n), counted_len(param_cub, n), 1);
     }
     if (rcaps.cr[0] && c1 < c0) {
+        size_t cr = fixed_len(rcaps.cr);
         if (c1 == 0)
-            take({{rcaps.cr, 1}, {}});
+            take(rcaps.cr, cr, 1);
         else {
-            if (rcaps.cuf1[0]) take({{rcaps.cr, 1}, {rcaps.cuf1, c1}});
-            take({{rcaps.cr, 1}, {counted(param_cuf, c1), 1}});
+            if (rcaps.cuf1[0]) take(rcaps.cr, cr, 1, rcaps.cuf1, fixed_len(rcaps.cuf1), c1);
+            if (rcaps.has_param[param_cuf])
+                take(rcaps.cr, cr, 1, counted(param_cuf, c1), counted_len(param_cuf, c1), 1);
         }
     }
     return best;
@@ -361,7 +426,7 @@ struct move_plan {
 };
 move_plan plan_move(const terminal_at &at, int r, int c) {
     move_plan best;
-    best.cost = std::strlen(cup_of(r, c));
+    best.cost = cup_len(r, c);
     if (!at.known) return best;
     if (!at.waiting) {
         if (at.row == r && at.col == c) return {false, {}, {}, 0};
@@ -374,12 +439,12 @@ move_plan plan_move(const terminal_at &at, int r, int c) {
     step v = vertical(at.row, r);
     if (rcaps.cr[0]) {
         across h = horizontal(0, c);  // one string at most, from the first column
-        move_plan p{false, {{rcaps.cr, 1}, h.first}, v, 0};
+        move_plan p{false, {{rcaps.cr, fixed_len(rcaps.cr), 1}, h.first}, v, 0};
         p.cost = p.h.cost() + v.cost();
         if (p.cost < best.cost) best = p;
     }
-    if (rcaps.hpa_fill || rcaps.hpa[c][0]) {
-        move_plan p{false, {{hpa_of(c), 1}, {}}, v, 0};
+    if (size_t h = hpa_len(c); h < too_dear) {
+        move_plan p{false, {{hpa_of(c), h, 1}, {}}, v, 0};
         p.cost = p.h.cost() + v.cost();
         if (p.cost < best.cost) best = p;
     }
@@ -388,7 +453,7 @@ move_plan plan_move(const terminal_at &at, int r, int c) {
 
 void put_step(sink &o, const step &s) {
     for (int i = 0; i < s.times; ++i)
-        o.put(s.s);
+        o.put(s.s, s.len);
 }
 
 void do_move(sink &o, terminal_at &at, const move_plan &p, int r, int c) {
@@ -424,22 +489,42 @@ struct row_job {
 // Returns too_dear where that cannot be.
 size_t do_row(sink &o, terminal_at &at, const row_job &j, int enter_at, int erase_at) {
     size_t start = o.n;
+    if (erase_at >= 0 && !(j.want[erase_at] & blank_key)) return too_dear;
     int erased = -1;  // the background + 1 the rest of the row was erased to, from erase_at
-    auto have = [&](int x) { return erased >= 0 && x >= erase_at ? blank_key | uint32_t(erased) : j.shown[x]; };
-    auto needs = [&](int x) { return x <= j.last && have(x) != j.want[x]; };
-    auto next_need = [&](int x) {
-        while (x <= j.last && !needs(x))
-            ++x;
-        return x;
-    };
+    // What must change, as the erase will leave the row from erase_at on;
+    // the erase itself is a change at erase_at. Worked out once a row: the
+    // next cell that must change, the last that must in the run of like
+    // cells from each (runs broken at the erase), the next not blank that
+    // must.
+    bool must[screen_cols + 1];
+    int8_t next_must[screen_cols + 2], run_last[screen_cols + 1], next_text[screen_cols + 1];
+    uint32_t erase_key = erase_at >= 0 ? j.want[erase_at] : 0;
+    for (int x = 0; x <= j.last; ++x)
+        must[x] = (erase_at >= 0 && x >= erase_at ? erase_key : j.shown[x]) != j.want[x];
+    if (erase_at >= 0) must[erase_at] = true;
+    must[j.last + 1] = false;
+    next_must[j.last + 1] = next_must[j.last + 2] = int8_t(j.last + 1);
+    next_text[j.last + 1] = -1;
+    run_last[j.last + 1] = int8_t(j.last + 1);
+    for (int x = j.last; x >= 0; --x) {
+        next_must[x] = must[x] ? int8_t(x) : next_must[x + 1];
+        next_text[x] = must[x + 1] && !(j.want[x + 1] & blank_key) ? int8_t(x + 1) : next_text[x + 1];
+        bool same = x < j.last && j.want[x + 1] == j.want[x] && x + 1 != erase_at;
+        run_last[x] = same && (must[x + 1] || run_last[x + 1] > x + 1) ? run_last[x + 1] : int8_t(x);
+    }
+    auto needs = [&](int x) { return x == erase_at && erased >= 0 ? false : must[x]; };
+    auto next_need = [&](int x) { return x == erase_at && erased >= 0 ? int(next_must[x + 1]) : int(next_must[x]); };
     auto shown_now = [&](int x, uint32_t key) {
         if (o.emit) j.shown[x] = key;
     };
-    auto rewrite_cost = [&](const terminal_at &from, int x0, int x1) {
+    // Writing the cells from x0 up to x1 again, in the pen of `from`;
+    // too_dear where a cell needs another, or past `limit`.
+    auto rewrite_cost = [&](const terminal_at &from, int x0, int x1, size_t limit = too_dear) {
         size_t cost = 0;
         for (int x = x0; x < x1; ++x) {
             if (!draws(from, j.want[x])) return too_dear;
             cost += glyph_of_key(j.want[x]).len;
+            if (cost >= limit) return too_dear;
         }
         return cost;
     };
@@ -463,12 +548,7 @@ size_t do_row(sink &o, terminal_at &at, const row_job &j, int enter_at, int eras
         uint32_t key = j.want[x];
         if (draws(at, key)) return at.pen;
         const look &own = rs.styles[j.attrs[x]];
-        const look *next = j.then;
-        for (int y = x + 1; y <= j.last; ++y)
-            if (needs(y) && !(j.want[y] & blank_key)) {
-                next = &rs.styles[j.attrs[y]];
-                break;
-            }
+        const look *next = next_text[x] >= 0 ? &rs.styles[j.attrs[next_text[x]]] : j.then;
         if (next && next->bg == own.bg && !next->rev && !next->ul) return *next;
         if (erase && at.pen_known) {
             look near = at.pen;
@@ -480,12 +560,7 @@ size_t do_row(sink &o, terminal_at &at, const row_job &j, int enter_at, int eras
     auto pen_at = [&](int x) { return (j.want[x] & blank_key) ? blank_pen(x, false) : rs.styles[j.attrs[x]]; };
     // The last cell of the run of cells like the one at x that must change
     // (x where none after it must).
-    auto run_end = [&](int x) {
-        int end = x;
-        for (int y = x + 1; y <= j.last && j.want[y] == j.want[x]; ++y)
-            if (needs(y)) end = y;
-        return end;
-    };
+    auto run_end = [&](int x) { return int(run_last[x]); };
     bool repeats = rcaps.has_param[param_rep];
     // Bytes for n more of a glyph of one byte: REP or the glyph again.
     auto more_cost = [&](int n) {
@@ -563,12 +638,9 @@ size_t do_row(sink &o, terminal_at &at, const row_job &j, int enter_at, int eras
             if (y > j.last) break;
             // Writing the cells between again, or a move; or, inside a run of
             // one glyph, writing it from here with a repeat to its end.
-            size_t gap = rewrite_cost(at, x, y);
             move_plan m = plan_move(at, j.r, y);
-            bool run = repeats && one_byte(x) && (erase_at < 0 || erase_at >= y);
-            for (int z = x + 1; run && z <= y; ++z)
-                run = j.want[z] == j.want[x];
-            if (run) {
+            size_t gap = rewrite_cost(at, x, y, m.cost);
+            if (repeats && one_byte(x) && run_end(x) >= y) {
                 int end = run_end(y);
                 if (1 + more_cost(end - x) < std::min(gap, m.cost) + 1 + more_cost(end - y)) {
                     x = write_run(x);
@@ -600,9 +672,7 @@ size_t do_row(sink &o, terminal_at &at, const row_job &j, int enter_at, int eras
         // ECH where that costs less than writing them.
         if (blank && !glyph_first && rcaps.has_param[param_ech]) {
             look p = blank_pen(x, true);
-            int end = x;
-            for (int y = x; y <= j.last && j.want[y] == key; ++y)
-                if (needs(y)) end = y;
+            int end = run_end(x);
             int k = end - x + 1, after = next_need(end + 1);
             size_t erase = len_or_dear(counted(param_ech, k)) + pen_cost(at, p);
             look w = blank_pen(x, false);
@@ -782,12 +852,12 @@ const char *render_frame(const uint8_t *page, int mode, int top, int rows, int r
         }
     }
     if (back) {
-        std::memcpy(rs.out, rcaps.sc, front);
+        std::memcpy(frame_bytes, rcaps.sc, front);
         len = rs.out_len;
-        return rs.out;
+        return frame_bytes;
     }
     len = rs.out_len - front;
-    return rs.out + front;
+    return frame_bytes + front;
 }
 
 bool render_send(int fd, const char *ahead, size_t ahead_len, const char *frame, size_t len,

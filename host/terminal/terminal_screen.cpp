@@ -584,7 +584,10 @@ void screen_mouse(bool on) {
     if (!opened || !entered) return;
     if (on) mouse_asked = 1;
     put_ahead(on ? mouse_on : mouse_off);
-    send(nullptr, 0);
+    // Reports wanted go at once. Reports no longer wanted stop with the next
+    // write (a frame, or the terminal given back at the end, in its one
+    // write); until then any that come are read and dropped.
+    if (on) send(nullptr, 0);
 }
 
 bool screen_page_cell(int term_row, int term_col, int &row, int &col) {
