@@ -103,6 +103,7 @@ uint64_t owed = 0;           // fallen due and not raised yet
 bool watching = false;       // a tick went from the wait; did it draw?
 uint32_t writes_before = 0;  // the machine's screen writes before it
 int polls_since_wait = 0;    // delivery points since the last return from a wait
+int polls_since_clock = 0;   // delivery points since the clock was last read there
 bool tick_raised = false;
 bool keys_since_draw = false;
 
@@ -260,6 +261,10 @@ void host_poll() {
     // wait; one that stays away that long has gone busy and takes the rest
     // at once.
     if (owed > 0 && ++polls_since_wait < 1000) return;
+    // The clock is read at one delivery point in 16: a busy program passes
+    // thousands of them a millisecond, where a tick lasts 55.
+    if (owed == 0 && ++polls_since_clock < 16) return;
+    polls_since_clock = 0;
     int64_t now = now_ns();
     if (now < ticks.next_ns() && owed == 0) return;
     owed += ticks.due(now);
