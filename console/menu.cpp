@@ -64,6 +64,63 @@ int item_at(const menu_item *const *items, int row, int col) {
     return -1;
 }
 
+// A mouse report on the menu. The wheel moves the bar a step at a time, as
+// Up and Down do; a click on an item chooses it (and sets chosen); a click on
+// a mouse area is its key. Returns the key the report stands for, 0 if none.
+int menu_mouse(const menu_item *const *items, int last, int &current, bool &chosen) {
+    int n = last + 1, steps = mouse_event == MOUSE_WHEEL ? mouse_wheel : 0;
+    int clicked = -1, key = 0;
+    if (mouse_event == MOUSE_RELEASE && mouse_button == MOUSE_LEFT) {
+        int at = item_at(items, mouse_row, mouse_col);
+        if (at >= 0 && at == item_at(items, qox1::detail::mouse_press_row, qox1::detail::mouse_press_col))
+            clicked = at;
+        else if (at < 0)
+            key = qox1::detail::mouse_click_key();
+    }
+    if (steps != 0 || clicked >= 0) {
+        item_normal(items[current]);
+        current = clicked >= 0 ? clicked : ((current + steps) % n + n) % n;
+        item_current(items[current]);
+        chosen = clicked >= 0;
+        return 0;
+    }
+    return key == KEY_MOUSE ? 0 : key;
+}
+
+// A key on the menu: the bar moves, or an item is chosen (-1 for Esc).
+// Returns true when the choice is made.
+bool menu_key(const menu_item *const *items, key_hook *const *hooks, int last, int key, int &current) {
+    item_normal(items[current]);
+    bool chosen = false;
+    switch (key) {
+    case KEY_UP:
+    case KEY_LEFT: current = current == 0 ? last : current - 1; break;
+    case KEY_DOWN:
+    case KEY_RIGHT: current = current == last ? 0 : current + 1; break;
+    case KEY_HOME: current = 0; break;
+    case KEY_END: current = last; break;
+    case KEY_ESC:
+        current = -1;
+        chosen = true;
+        break;
+    default:
+        if (hooks && hook_dispatch(key, hooks)) break;
+        if (key >= KEY_EXT) break;
+        int c = key;
+        if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+        for (int i = 0; items[i]; ++i) {
+            if ((items[i]->hot_key & 0xFF) == c) {
+                current = i;
+                chosen = true;
+                break;
+            }
+        }
+        break;
+    }
+    if (current >= 0 && current <= last) item_current(items[current]);
+    return key == KEY_ENTER || chosen;
+}
+
 }  // namespace
 
 int menu_select(const menu_item *const *items, key_hook *const *hooks) {
@@ -90,55 +147,12 @@ int menu_select(const menu_item *const *items, key_hook *const *hooks) {
             continue;
         }
         if (key == KEY_MOUSE) {
-            // The wheel moves the bar a step at a time, as Up and Down do; a
-            // click on an item chooses it; a click on a mouse area is its key.
-            int n = last + 1, steps = mouse_event == MOUSE_WHEEL ? mouse_wheel : 0;
-            int clicked = -1;
-            if (mouse_event == MOUSE_RELEASE && mouse_button == MOUSE_LEFT) {
-                int at = item_at(items, mouse_row, mouse_col);
-                if (at >= 0 && at == item_at(items, qox1::detail::mouse_press_row, qox1::detail::mouse_press_col))
-                    clicked = at;
-                else if (at < 0)
-                    key = qox1::detail::mouse_click_key();
-            }
-            if (steps != 0 || clicked >= 0) {
-                item_normal(items[current]);
-                current = clicked >= 0 ? clicked : ((current + steps) % n + n) % n;
-                item_current(items[current]);
-                if (clicked >= 0) break;
-                continue;
-            }
-            if (key == KEY_MOUSE || key == 0) continue;
+            bool chosen = false;
+            key = menu_mouse(items, last, current, chosen);
+            if (chosen) break;
+            if (key == 0) continue;
         }
-        item_normal(items[current]);
-        bool chosen = false;
-        switch (key) {
-        case KEY_UP:
-        case KEY_LEFT: current = current == 0 ? last : current - 1; break;
-        case KEY_DOWN:
-        case KEY_RIGHT: current = current == last ? 0 : current + 1; break;
-        case KEY_HOME: current = 0; break;
-        case KEY_END: current = last; break;
-        case KEY_ESC:
-            current = -1;
-            chosen = true;
-            break;
-        default:
-            if (hooks && hook_dispatch(key, hooks)) break;
-            if (key >= KEY_EXT) break;
-            int c = key;
-            if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
-            for (int i = 0; items[i]; ++i) {
-                if ((items[i]->hot_key & 0xFF) == c) {
-                    current = i;
-                    chosen = true;
-                    break;
-                }
-            }
-            break;
-        }
-        if (current >= 0 && current <= last) item_current(items[current]);
-        if (key == KEY_ENTER || chosen) break;
+        if (menu_key(items, hooks, last, key, current)) break;
     }
     scr_color(menu_fg, menu_bg);
     return current;
