@@ -10,14 +10,42 @@ contact card;
 
 namespace {
 
+// The word a check leaves on the card under the fields, or a blank where
+// the field is right.
+void card_note(bool ok, const char *word) {
+    scr_color(14, 1);
+    scr_goto(16, 20);
+    scr_puts(ok ? "                    " : word);
+}
+
+// The card's box, its title and its three labels on a cleared screen.
+void card_frame(const char *first, const char *second, const char *third) {
+    scr_color(15, 1);
+    scr_clear();
+    box_draw(7, 15, 18, 65, 2);
+    scr_goto(8, 34);
+    scr_puts("Contact card");
+    const char *labels[] = {first, second, third};
+    for (int i = 0; i < 3; ++i) {
+        scr_goto(10 + 2 * i, 20);
+        scr_puts(labels[i]);
+    }
+}
+
+// The card's file: three lines.
+bool card_write(const char *path, const char *first, const char *second, const char *third) {
+    std::FILE *f = std::fopen(path, "w");
+    if (!f) return false;
+    bool ok = std::fprintf(f, "%s\n%s\n%s\n", first, second, third) > 0;
+    return std::fclose(f) == 0 && ok;
+}
+
 // An age nobody has sends the cursor back into the field, with a word on
 // the card, until it is put right.
 void check_age() {
     int16_t age = *static_cast<int16_t *>(field_data);
     bool ok = age >= 0 && age <= 130;
-    scr_color(14, 1);
-    scr_goto(16, 20);
-    scr_puts(ok ? "                    " : "Age must be 0 to 130");
+    card_note(ok, "Age must be 0 to 130");
     if (!ok) field_ok = 0;
 }
 
@@ -38,25 +66,14 @@ field_def age_field = {.data = &card.age, .picture = "%3d",
 field_def *const contact_form[] = {&name_field, &phone_field, &age_field, nullptr};
 
 void contact_draw() {
-    scr_color(15, 1);
-    scr_clear();
-    box_draw(7, 15, 18, 65, 2);
-    scr_goto(8, 34);
-    scr_puts("Contact card");
-    scr_goto(10, 20);
-    scr_puts("Name");
-    scr_goto(12, 20);
-    scr_puts("Phone");
-    scr_goto(14, 20);
-    scr_puts("Age");
+    card_frame("Name", "Phone", "Age");
     form_show(contact_form);
 }
 
 bool contact_save(const char *path) {
-    std::FILE *f = std::fopen(path, "w");
-    if (!f) return false;
-    bool ok = std::fprintf(f, "%s\n%s\n%d\n", card.name, card.phone, card.age) > 0;
-    return std::fclose(f) == 0 && ok;
+    char age[8];
+    std::snprintf(age, sizeof age, "%d", card.age);
+    return card_write(path, card.name, card.phone, age);
 }
 
 // ---- the European card ------------------------------------------------------
@@ -82,9 +99,7 @@ void check_born() {
     pic_text(card.born, born_picture, text, sizeof text);
     bool ok = text[0] == 0 ||
               (pic_filled(card.born, born_picture) && std::strcmp(date_format(date_parse(text), back), text) == 0);
-    scr_color(14, 1);
-    scr_goto(16, 20);
-    scr_puts(ok ? "                    " : "No such date");
+    card_note(ok, "No such date");
     if (!ok) field_ok = 0;
 }
 
@@ -111,19 +126,9 @@ void contact_europe_setup() {
 }
 
 void contact_europe_draw() {
-    scr_color(15, 1);
-    scr_clear();
-    box_draw(7, 15, 18, 65, 2);
-    scr_goto(8, 34);
-    scr_puts("Contact card");
-    scr_goto(10, 20);
-    scr_puts("Name");
-    scr_goto(12, 20);
-    scr_puts("Born");
+    card_frame("Name", "Born", "Balance");
     scr_goto(12, 42);
     scr_puts(born_hint);
-    scr_goto(14, 20);
-    scr_puts("Balance");
     form_show(contact_europe_form);
 }
 
@@ -132,8 +137,5 @@ bool contact_europe_save(const char *path) {
     pic_text(card.born, born_picture, born, sizeof born);
     std::snprintf(balance, sizeof balance, "%.2f", card.balance);
     if (char *point = std::strchr(balance, '.')) *point = field_point;
-    std::FILE *f = std::fopen(path, "w");
-    if (!f) return false;
-    bool ok = std::fprintf(f, "%s\n%s\n%s\n", card.name, born, balance) > 0;
-    return std::fclose(f) == 0 && ok;
+    return card_write(path, card.name, born, balance);
 }
