@@ -13,12 +13,23 @@
 
 using namespace qox1::pc;
 
-int16_t mouse_event = 0;
-int16_t mouse_button = 0;
-int16_t mouse_buttons = 0;
-int16_t mouse_row = 0, mouse_col = 0;
-int16_t mouse_wheel = 0;
-const mouse_area *const *mouse_areas = nullptr;
+// The program's view of the last mouse event, each global with the value it
+// starts with, written here once for both the definitions and
+// mouse_state_reset.
+// clang-format off
+#define QOX1_MOUSE_GLOBALS(X)                         \
+    X(int16_t, mouse_event, 0)                        \
+    X(int16_t, mouse_button, 0)                       \
+    X(int16_t, mouse_buttons, 0)                      \
+    X(int16_t, mouse_row, 0)                          \
+    X(int16_t, mouse_col, 0)                          \
+    X(int16_t, mouse_wheel, 0)                        \
+    X(const mouse_area *const *, mouse_areas, nullptr)
+// clang-format on
+
+#define QOX1_DEFINE(type, name, value) type name = value;
+QOX1_MOUSE_GLOBALS(QOX1_DEFINE)
+#undef QOX1_DEFINE
 
 int16_t qox1::detail::mouse_press_row = 0, qox1::detail::mouse_press_col = 0;
 
@@ -115,9 +126,9 @@ void mouse_off() {
 
 void mouse_state_reset() {
     state = mouse_notes{};
-    mouse_event = mouse_button = mouse_buttons = 0;
-    mouse_row = mouse_col = mouse_wheel = 0;
-    mouse_areas = nullptr;
+#define QOX1_RESET(type, name, value) name = value;
+    QOX1_MOUSE_GLOBALS(QOX1_RESET)
+#undef QOX1_RESET
     qox1::detail::mouse_press_forget();
 }
 

@@ -8,15 +8,24 @@
 
 using namespace qox1::pc;
 
-// The hook's state belongs with the hook, not with the program.
-isr prev_video_vector = nullptr;
-uint8_t cur_attr = 0;
-uint8_t colour_flag = 0;
+// The hook's state belongs with the hook, not with the program. Each global
+// with the value it starts with, written here once for both the definitions
+// and scr_reset.
+// clang-format off
+#define QOX1_SCREEN_GLOBALS(X)             \
+    X(isr, prev_video_vector, nullptr)     \
+    X(uint8_t, cur_attr, 0)                \
+    X(uint8_t, colour_flag, 0)
+// clang-format on
+
+#define QOX1_DEFINE(type, name, value) type name = value;
+QOX1_SCREEN_GLOBALS(QOX1_DEFINE)
+#undef QOX1_DEFINE
 
 void scr_reset() {
-    prev_video_vector = nullptr;
-    cur_attr = 0;
-    colour_flag = 0;
+#define QOX1_RESET(type, name, value) name = value;
+    QOX1_SCREEN_GLOBALS(QOX1_RESET)
+#undef QOX1_RESET
 }
 
 namespace {
