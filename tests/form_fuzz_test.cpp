@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "form_support.h"
+#include "fuzz/support.h"
 #include "host/key_table.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -55,21 +56,6 @@ struct guarded {
 void ignore() {}
 key_hook f1{KEY_F1, ignore};
 key_hook *f1_only[] = {&f1, nullptr};
-
-bool ending(int key) {
-    switch (key) {
-    case 0:
-    case KEY_ENTER:
-    case KEY_ESC:
-    case KEY_HOME:
-    case KEY_END:
-    case KEY_PGUP:
-    case KEY_PGDN:
-    case KEY_UP:
-    case KEY_DOWN: return true;
-    default: return false;
-    }
-}
 
 // The key table's keys that type no printable character: the function and
 // cursor keys, Esc, Backspace, Tab and Enter.
@@ -158,7 +144,7 @@ struct form_fuzz_test : machine_test {
             scr_color(15, 1);
             scr_goto(5, 10);
             int key = pic_edit(reinterpret_cast<char *>(block.data()), picture, f1_only);
-            if (!ending(key)) fail("an unexpected result", key);
+            if (!fuzz_ends_edit(key)) fail("an unexpected result", key);
             check_picture(key);
             ++calls;
         }
@@ -174,7 +160,7 @@ struct form_fuzz_test : machine_test {
             scr_color(15, 1);
             scr_goto(5, 10);
             int key = field_edit(block.data(), picture, f1_only);
-            if (!ending(key)) fail("an unexpected result", key);
+            if (!fuzz_ends_edit(key)) fail("an unexpected result", key);
             if (!block.intact()) fail("bytes outside the number changed", key);
             if (key == 0 && std::memcmp(before, block.data(), width) != 0) fail("a handled key stored", key);
             ++calls;
