@@ -197,9 +197,9 @@ int remove_entry(const char *p, const struct stat *, int, struct FTW *) { return
     _exit(status);
 }
 
-}  // namespace
-
-void shrink_run(const std::string &recording, const char *out) {
+// The program's command line, the time bound and the folder of the
+// candidates; ends the process when one cannot be had.
+void prepare() {
     double seconds = 60;
     if (const char *v = std::getenv("QOX1_SHRINK_SECONDS"); v && *v) {
         char *end;
@@ -230,22 +230,10 @@ void shrink_run(const std::string &recording, const char *out) {
             done(2);
         }
     }
+}
 
-    std::string text;
-    if (!read_text(recording, text)) {
-        std::fprintf(stderr, "%s: cannot be read: %s\n", recording.c_str(), std::strerror(errno));
-        done(2);
-    }
-    lines_of original = split(text);
-    std::string want = ending(original);
-    lines_of best;
-    if (want.empty() || !fails_the_same(text, want, best)) {
-        std::fprintf(stderr, "%s: %s\n", recording.c_str(),
-                     want.empty() ? "the recorded program did not fail (no crash, status 0): nothing to shrink"
-                                  : "its run with the inputs at the program's waits does not fail the same way");
-        done(1);
-    }
-    // Groups of inputs left out, halves first, then smaller pieces.
+// Groups of inputs left out, halves first, then smaller pieces.
+void leave_out_groups(lines_of &best, const std::string &want) {
     for (size_t parts = 2; now_s() < deadline;) {
         auto g = groups_of(best);
         if (g.empty()) break;
@@ -269,7 +257,10 @@ void shrink_run(const std::string &recording, const char *out) {
             parts *= 2;
         }
     }
-    // Runs of ticks: halved while the failure stays.
+}
+
+// Runs of ticks: halved while the failure stays.
+void shorten_ticks(lines_of &best, const std::string &want) {
     for (size_t i = 0; i < best.events.size() && now_s() < deadline; ++i) {
         const std::string &l = best.events[i];
         if (!starts(l, "tick ")) continue;
@@ -280,9 +271,30 @@ void shrink_run(const std::string &recording, const char *out) {
         c.events[i] = l.substr(0, sp + 1) + std::to_string(n / 2);
         if (fails_the_same(join(c), want, got)) best = got, --i;
     }
-    const std::string &result = best.raw;
+}
+
+}  // namespace
+
+void shrink_run(const std::string &recording, const char *out) {
+    prepare();
+    std::string text;
+    if (!read_text(recording, text)) {
+        std::fprintf(stderr, "%s: cannot be read: %s\n", recording.c_str(), std::strerror(errno));
+        done(2);
+    }
+    lines_of original = split(text);
+    std::string want = ending(original);
+    lines_of best;
+    if (want.empty() || !fails_the_same(text, want, best)) {
+        std::fprintf(stderr, "%s: %s\n", recording.c_str(),
+                     want.empty() ? "the recorded program did not fail (no crash, status 0): nothing to shrink"
+                                  : "its run with the inputs at the program's waits does not fail the same way");
+        done(1);
+    }
+    leave_out_groups(best, want);
+    shorten_ticks(best, want);
     std::ofstream f(out, std::ios::binary | std::ios::trunc);
-    f << result;
+    f << best.raw;
     f.close();
     if (!f) {
         std::fprintf(stderr, "%s: cannot be written: %s\n", out, std::strerror(errno));
