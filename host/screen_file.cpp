@@ -15,6 +15,7 @@
 #include <qox1/services.h>
 
 #include "host/cp437.h"
+#include "host/screen_file.h"
 
 using namespace qox1::detail;
 
@@ -424,6 +425,21 @@ bool screen_save(const char *path, const screen_image &s, std::string &error) {
     ok = close(fd) == 0 && ok;
     if (!ok) error = std::string(path) + ": write error";
     return ok;
+}
+
+std::string qox1::detail::write_regular_file(const std::string &path, const std::string &text) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    bool ok = fd >= 0 && regular_file(fd);
+    const char *why = fd < 0 ? std::strerror(errno) : ok ? "" : "not a regular file";
+    for (size_t done = 0; ok && done < text.size();) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        done += ok ? size_t(n) : 0;
+        if (!ok) why = n < 0 ? std::strerror(errno) : "write error";
+    }
+    if (fd >= 0 && close(fd) != 0 && ok) ok = false, why = std::strerror(errno);
+    return why;
 }
 
 std::string screen_diff(const screen_image &want, const screen_image &got) {

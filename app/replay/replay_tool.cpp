@@ -26,6 +26,8 @@
 #include <qox1/screenshot.h>
 #include <qox1/script.h>
 
+#include "host/screen_file.h"
+
 int app_main();
 
 namespace {
@@ -77,22 +79,10 @@ std::string screens_path, svg_path;
 int name_digits = 4;
 std::string write_fault;  // the first screen that could not be written, and why
 
-// Only into a regular file: a FIFO or a device of that name is not waited
-// on or written.
+// The first screen that could not be written is said at the end.
 void write_file(const std::string &path, const std::string &text) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    struct stat st;
-    bool ok = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    const char *why = fd < 0 ? std::strerror(errno) : ok ? nullptr : "not a regular file";
-    for (size_t done = 0; ok && done < text.size();) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        done += ok ? size_t(n) : 0;
-        if (!ok) why = n < 0 ? std::strerror(errno) : "write error";
-    }
-    if (fd >= 0 && close(fd) != 0 && ok) ok = false, why = std::strerror(errno);
-    if (!ok && write_fault.empty()) write_fault = path + ": " + why;
+    std::string why = qox1::detail::write_regular_file(path, text);
+    if (!why.empty() && write_fault.empty()) write_fault = path + ": " + why;
 }
 
 // NNNN, as wide as the recording's count of keys needs, so that the names

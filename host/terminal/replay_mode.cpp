@@ -25,6 +25,7 @@
 #include <qox1/screenshot.h>
 
 #include "host/replay_engine.h"
+#include "host/screen_file.h"
 #include "host/terminal/flight.h"
 #include "host/terminal/session_writer.h"
 #include "host/terminal/shrink.h"
@@ -68,22 +69,10 @@ std::string absolute(const char *p) {
     return std::string(cwd) + "/" + p;
 }
 
-// Only into a regular file: a FIFO or a device of that name is not waited
-// on or written.
+// The first screen that could not be written is said at the end.
 void write_file(const std::string &name, const std::string &text) {
-    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    struct stat st;
-    bool ok = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    const char *why = fd < 0 ? std::strerror(errno) : ok ? nullptr : "not a regular file";
-    for (size_t done = 0; ok && done < text.size();) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        done += ok ? size_t(n) : 0;
-        if (!ok) why = n < 0 ? std::strerror(errno) : "write error";
-    }
-    if (fd >= 0 && close(fd) != 0 && ok) ok = false, why = std::strerror(errno);
-    if (!ok && ms().write_fault.empty()) ms().write_fault = name + ": " + why;
+    std::string why = write_regular_file(name, text);
+    if (!why.empty() && ms().write_fault.empty()) ms().write_fault = name + ": " + why;
 }
 
 void write_screen(int keys, const screen_image &s, const char *kind) {
