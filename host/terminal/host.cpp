@@ -41,45 +41,15 @@ using namespace qox1::pc;
 
 namespace terminal_host {
 
-int tty_in = -1, tty_out = -1;
-termios shell_modes{};
-bool have_shell_modes = false;
-bool running = false;
-int unknown_vector = -1, unknown_function = -1;
+// Before the start-up object below, in this file's order of
+// initialisation (the key decoder's tables need a constructor).
+host_state host;
 
 }  // namespace terminal_host
 
 using namespace terminal_host;
 
 namespace {
-
-bool tty_gone = false;
-
-key_decoder decoder;
-int64_t escape_delay_ns = 25'000'000;
-int64_t escape_deadline = -1;
-
-// Keys and mouse events decoded but not yet taken by the machine's queues,
-// in the order they came.
-struct input {
-    bool mouse;
-    uint16_t key;      // a key's code (a paste's marks are keys too)
-    int16_t row, col;  // a mouse event's cell of the page, 0-based
-    uint8_t buttons;   // the buttons held after it
-    int8_t wheel;      // its wheel steps
-};
-input key_queue[4096];
-size_t keys_oldest = 0, keys_waiting = 0;  // index of the oldest, and how many
-constexpr size_t key_queue_size = sizeof key_queue / sizeof key_queue[0];
-
-// The mouse: the machine has one unless QOX1_MOUSE=0, and the terminal
-// reports it only while the program has it on. The buttons held, as the
-// reports told them.
-bool mouse_fitted = true;
-bool mouse_reporting = false;
-uint8_t mouse_held = 0;
-// A paste's start went into the queue: its end always goes in too.
-bool paste_open = false;
 
 // How ticks and keys meet the program, in one fixed order (a recorded
 // session replays it):
@@ -95,17 +65,8 @@ bool paste_open = false;
 // - Tickless, the sleep lasts until the tick expected to change the screen
 //   (idle_schedule), not the next tick: the ones in between are owed when
 //   the host wakes, for that tick, a key or a signal, and run as above.
-tick_clock ticks;
-idle_schedule schedule;
-bool tickless = true;
-uint64_t ticks_run = 0;      // ticks raised so far, numbered from 1
-uint64_t owed = 0;           // fallen due and not raised yet
-bool watching = false;       // a tick went from the wait; did it draw?
-uint32_t writes_before = 0;  // the machine's screen writes before it
-int polls_since_wait = 0;    // delivery points since the last return from a wait
-int polls_since_clock = 0;   // delivery points since the clock was last read there
-bool tick_raised = false;
-bool keys_since_draw = false;
+
+constexpr size_t key_queue_size = host_state::key_queue_size;
 
 int64_t now_ns() {
     timespec t;
@@ -115,10 +76,10 @@ int64_t now_ns() {
 
 // ---- keys ---------------------------------------------------------------------
 
-bool queue(const input &in) {
-    if (keys_waiting == key_queue_size) return false;
-    key_queue[(keys_oldest + keys_waiting) % key_queue_size] = in;
-    ++keys_waiting;
+bool queue(const host_input &in) {
+    if (host.keys_waiting == key_queue_size) return false;
+    host.key_queue[(host.keys_oldest + host.keys_waiting) % key_queue_size] = in;
+    ++host.keys_waiting;
     return true;
 }
 
@@ -129,21 +90,21 @@ void queue_mouse(const decoded &e) {
     static constexpr uint8_t bit[] = {1, 4, 2, 0};  // the terminal's left, middle, right, none
     int8_t wheel = 0;
     switch (e.action) {
-    case decoded::press: mouse_held |= bit[e.button]; break;
-    case decoded::release: mouse_held = e.button == 3 ? 0 : uint8_t(mouse_held & ~bit[e.button]); break;
+    case decoded::press: host.mouse_held |= bit[e.button]; break;
+    case decoded::release: host.mouse_held = e.button == 3 ? 0 : uint8_t(host.mouse_held & ~bit[e.button]); break;
     case decoded::move: break;
     case decoded::wheel_up: wheel = -1; break;
     case decoded::wheel_down: wheel = 1; break;
     }
     int row, col;
     if (!screen_page_cell(e.row, e.col, row, col)) return;
-    queue({true, 0, int16_t(row), int16_t(col), mouse_held, wheel});
+    queue({true, 0, int16_t(row), int16_t(col), host.mouse_held, wheel});
 }
 
 // Keys typed at the too-small notice are not kept for later; Ctrl-C or q
 // there is the way out, as an interrupt from outside would be.
 void queue_decoded() {
-    for (decoded e; decoder.take(e);) {
+    for (decoded e; host.decoder.take(e);) {
         uint16_t k = e.kind == decoded::paste_start ? KEY_PASTE_START
                      : e.kind == decoded::paste_end ? KEY_PASTE_END
                                                     : e.code;
@@ -151,8 +112,8 @@ void queue_decoded() {
             // The end of a paste whose start went in goes in whatever else is
             // dropped (room is kept for it), so that the program never takes
             // typing for pasting.
-            if (paste_open) queue({false, k, 0, 0, 0, 0});
-            paste_open = false;
+            if (host.paste_open) queue({false, k, 0, 0, 0, 0});
+            host.paste_open = false;
             continue;
         }
         if (screen_too_small()) {
@@ -167,27 +128,27 @@ void queue_decoded() {
             continue;
         }
         // Room is kept for a paste's end.
-        if (keys_waiting + (paste_open ? 1 : 0) >= key_queue_size) continue;
-        if (queue({false, k, 0, 0, 0, 0}) && e.kind == decoded::paste_start) paste_open = true;
+        if (host.keys_waiting + (host.paste_open ? 1 : 0) >= key_queue_size) continue;
+        if (queue({false, k, 0, 0, 0, 0}) && e.kind == decoded::paste_start) host.paste_open = true;
     }
 }
 
 // The terminal reports the mouse while the program has it on.
 void follow_mouse() {
-    bool on = mouse_fitted && pc_mouse_active();
-    if (on == mouse_reporting) return;
-    mouse_reporting = on;
-    decoder.set_mouse(on);
+    bool on = host.mouse_fitted && pc_mouse_active();
+    if (on == host.mouse_reporting) return;
+    host.mouse_reporting = on;
+    host.decoder.set_mouse(on);
     screen_mouse(on);
 }
 
 // Keys and mouse events go on into the machine's queues as they have room,
 // in their order.
 void pump_keys() {
-    if (owed > 0) return;
-    if (keys_waiting > 0) schedule.key(ticks_run), keys_since_draw = true;
-    while (keys_waiting > 0) {
-        const input &in = key_queue[keys_oldest];
+    if (host.owed > 0) return;
+    if (host.keys_waiting > 0) host.schedule.key(host.ticks_run), host.keys_since_draw = true;
+    while (host.keys_waiting > 0) {
+        const host_input &in = host.key_queue[host.keys_oldest];
         if (in.mouse) {
             if (pc_mouse_room() == 0) break;
             pc_mouse_event(in.row, in.col, in.buttons, in.wheel);
@@ -202,36 +163,36 @@ void pump_keys() {
             record_key(scan, ch, false);
             record_key(scan, ch, true);
         }
-        keys_oldest = (keys_oldest + 1) % key_queue_size;
-        --keys_waiting;
+        host.keys_oldest = (host.keys_oldest + 1) % key_queue_size;
+        --host.keys_waiting;
     }
 }
 
-bool room_for_input() { return keys_waiting + 1024 <= key_queue_size; }
+bool room_for_input() { return host.keys_waiting + 1024 <= key_queue_size; }
 
 void read_keys() {
     uint8_t buf[512];
-    ssize_t n = read(tty_in, buf, sizeof buf);
+    ssize_t n = read(host.tty_in, buf, sizeof buf);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
         // The terminal went away: as if it had hung up.
-        tty_gone = true;
+        host.tty_gone = true;
         if (!sig_end) sig_end = SIGHUP;
         any_signal = 1;
         return;
     }
     if (n < 0) return;
     for (ssize_t i = 0; i < n; ++i) {
-        decoder.feed(buf[i]);
+        host.decoder.feed(buf[i]);
         queue_decoded();
     }
-    escape_deadline = decoder.waiting() ? now_ns() + escape_delay_ns : -1;
+    host.escape_deadline = host.decoder.waiting() ? now_ns() + host.escape_delay_ns : -1;
 }
 
 void check_escape_delay(int64_t now) {
-    if (escape_deadline >= 0 && now >= escape_deadline) {
-        decoder.timeout();
+    if (host.escape_deadline >= 0 && now >= host.escape_deadline) {
+        host.decoder.timeout();
         queue_decoded();
-        escape_deadline = -1;
+        host.escape_deadline = -1;
     }
 }
 
@@ -239,11 +200,11 @@ void check_escape_delay(int64_t now) {
 
 // Raises every owed tick at once, for a program that is busy.
 void raise_owed() {
-    uint64_t n = owed;
-    for (; owed > 0; --owed, ++ticks_run)
+    uint64_t n = host.owed;
+    for (; host.owed > 0; --host.owed, ++host.ticks_run)
         pc_timer_tick();
     record_ticks(unsigned(n));
-    if (n) tick_raised = true;
+    if (n) host.tick_raised = true;
 }
 
 // At every delivery point: the ticks that fell due while the program was
@@ -252,25 +213,25 @@ void host_poll() {
     record_point();
     handle_signals();
     follow_mouse();
-    if (tick_raised && owed == 0) {
+    if (host.tick_raised && host.owed == 0) {
         // The tick ran since: show what it changed.
-        tick_raised = false;
+        host.tick_raised = false;
         screen_draw();
     }
     // Between two ticks of a burst the program is on its way back to its
     // wait; one that stays away that long has gone busy and takes the rest
     // at once.
-    if (owed > 0 && ++polls_since_wait < 1000) return;
+    if (host.owed > 0 && ++host.polls_since_wait < 1000) return;
     // The clock is read at one delivery point in 16: a busy program passes
     // thousands of them a millisecond, where a tick lasts 55.
-    if (owed == 0 && ++polls_since_clock < 16) return;
-    polls_since_clock = 0;
+    if (host.owed == 0 && ++host.polls_since_clock < 16) return;
+    host.polls_since_clock = 0;
     int64_t now = now_ns();
-    if (now < ticks.next_ns() && owed == 0) return;
-    owed += ticks.due(now);
+    if (now < host.ticks.next_ns() && host.owed == 0) return;
+    host.owed += host.ticks.due(now);
     raise_owed();
-    if (!tty_gone && room_for_input()) {
-        pollfd p{tty_in, POLLIN, 0};
+    if (!host.tty_gone && room_for_input()) {
+        pollfd p{host.tty_in, POLLIN, 0};
         if (poll(&p, 1, 0) > 0) read_keys();
     }
     check_escape_delay(now);
@@ -285,29 +246,29 @@ void host_idle() {
     for (;;) {
         handle_signals();
         follow_mouse();
-        if (watching) {
-            watching = false;
-            schedule.ran(ticks_run, pc_screen_writes() != writes_before);
+        if (host.watching) {
+            host.watching = false;
+            host.schedule.ran(host.ticks_run, pc_screen_writes() != host.writes_before);
         }
         int64_t now = now_ns();
-        if (now >= ticks.next_ns()) owed += ticks.due(now);
-        if (owed > 0) {
-            writes_before = pc_screen_writes();
-            watching = true;
-            --owed, ++ticks_run;
-            polls_since_wait = 0;
+        if (now >= host.ticks.next_ns()) host.owed += host.ticks.due(now);
+        if (host.owed > 0) {
+            host.writes_before = pc_screen_writes();
+            host.watching = true;
+            --host.owed, ++host.ticks_run;
+            host.polls_since_wait = 0;
             pc_timer_tick();
             record_ticks(1);
             return;
         }
         check_escape_delay(now);
-        if (keys_waiting > 0) record_seen();
+        if (host.keys_waiting > 0) record_seen();
         pump_keys();
-        tick_raised = false;
+        host.tick_raised = false;
         // A frame after keys shows what they did; one after ticks alone
         // readies the terminal for typing.
-        screen_draw(false, !keys_since_draw);
-        if (pc_key_events_pending() == 0 && pc_bios_keys() == 0) keys_since_draw = false;
+        screen_draw(false, !host.keys_since_draw);
+        if (pc_key_events_pending() == 0 && pc_bios_keys() == 0) host.keys_since_draw = false;
         if (pc_ticks_pending() || pc_key_events_pending() || pc_mouse_events_pending() || break_new) {
             break_new = false;
             return;
@@ -317,17 +278,17 @@ void host_idle() {
         // The tick handlers' own word on their next change, where they
         // all gave it.
         if (uint32_t said; pc_next_change(said))
-            schedule.told(ticks_run, said);
+            host.schedule.told(host.ticks_run, said);
         else
-            schedule.untold();
-        uint64_t ahead = tickless ? schedule.next(ticks_run) - ticks_run : 1;
-        int64_t until = ticks.ns_after(ahead);
-        if (escape_deadline >= 0 && escape_deadline < until) until = escape_deadline;
+            host.schedule.untold();
+        uint64_t ahead = host.tickless ? host.schedule.next(host.ticks_run) - host.ticks_run : 1;
+        int64_t until = host.ticks.ns_after(ahead);
+        if (host.escape_deadline >= 0 && host.escape_deadline < until) until = host.escape_deadline;
         int64_t wait = until - now_ns();
         if (wait < 0) wait = 0;
         timespec ts{time_t(wait / 1'000'000'000), long(wait % 1'000'000'000)};
-        bool want_keys = !tty_gone && room_for_input();
-        pollfd fds[2] = {{want_keys ? tty_in : -1, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+        bool want_keys = !host.tty_gone && room_for_input();
+        pollfd fds[2] = {{want_keys ? host.tty_in : -1, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
         int r = ppoll(fds, 2, &ts, nullptr);
         if (r > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) read_keys();
     }
@@ -353,7 +314,7 @@ void host_now(pc_datetime &t) {
 
 // Told once, at the end: on the screen now it would spoil the page.
 void host_unknown_service(int vector, int function) {
-    if (unknown_vector < 0) unknown_vector = vector, unknown_function = function;
+    if (host.unknown_vector < 0) host.unknown_vector = vector, host.unknown_function = function;
 }
 
 [[noreturn]] void host_terminate(int status) {
@@ -371,25 +332,26 @@ void host_unknown_service(int vector, int function) {
     std::exit(1);
 }
 
-void add_key_string(const char *seq, uint16_t key) { decoder.add_sequence(seq, key); }
+void add_key_string(const char *seq, uint16_t key) { host.decoder.add_sequence(seq, key); }
 
 void setup_decoder() {
     bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    decoder.set_utf8(utf8);
+    host.decoder.set_utf8(utf8);
     if (!utf8) {
         char32_t map[128];
         for (int b = 0x80; b < 0x100; ++b) {
             wint_t w = btowc(b);
             map[b - 0x80] = w == WEOF ? 0 : char32_t(w);
         }
-        decoder.set_byte_map(map);
+        host.decoder.set_byte_map(map);
     }
-    decoder.set_backspace(backspace_byte(have_shell_modes ? shell_modes.c_cc[VERASE] : 0, screen_backspace_byte()));
+    host.decoder.set_backspace(
+        backspace_byte(host.have_shell_modes ? host.shell_modes.c_cc[VERASE] : 0, screen_backspace_byte()));
     screen_key_strings(add_key_string);
     if (const char *d = std::getenv("ESCDELAY"); d && *d) {
         char *end;
         long ms = std::strtol(d, &end, 10);
-        if (*end == 0 && ms >= 0 && ms <= 10000) escape_delay_ns = ms * 1'000'000;
+        if (*end == 0 && ms >= 0 && ms <= 10000) host.escape_delay_ns = ms * 1'000'000;
     }
 }
 
@@ -410,11 +372,11 @@ void start() {
     if (replay_mode_start()) return;
     // Characters follow the user's locale; numbers keep their point.
     std::setlocale(LC_CTYPE, "");
-    tty_in = open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (tty_in < 0) fail("no terminal to run on (/dev/tty)", std::strerror(errno));
-    tty_out = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (tty_out < 0) fail("no terminal to run on (/dev/tty)", std::strerror(errno));
-    have_shell_modes = tcgetattr(tty_out, &shell_modes) == 0;
+    host.tty_in = open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (host.tty_in < 0) fail("no terminal to run on (/dev/tty)", std::strerror(errno));
+    host.tty_out = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (host.tty_out < 0) fail("no terminal to run on (/dev/tty)", std::strerror(errno));
+    host.have_shell_modes = tcgetattr(host.tty_out, &host.shell_modes) == 0;
     if (!signals_start()) fail("cannot start", std::strerror(errno));
     // Output to the terminal would land in the middle of the screen and go
     // with it: it is held until the screen is down.
@@ -423,11 +385,11 @@ void start() {
         fail("cannot hold standard output while the screen is up", std::strerror(errno));
 
     const char *error = nullptr;
-    if (!screen_open(tty_in, tty_out, error)) fail(error, nullptr);
+    if (!screen_open(host.tty_in, host.tty_out, error)) fail(error, nullptr);
     pc_datetime start_time;
     host_now(start_time);
     record_start(program_invocation_short_name, screen_mode(), start_time);
-    running = true;
+    host.running = true;
     std::atexit(restore_at_exit);
     record_end_at_exit();
     setup_decoder();
@@ -442,13 +404,13 @@ void start() {
     pc_power_on(screen_mode(), h);
     // A mouse with three buttons and a wheel, as a terminal reports one;
     // QOX1_MOUSE=0 leaves it out, so that the program finds none.
-    if (const char *m = std::getenv("QOX1_MOUSE"); m && std::strcmp(m, "0") == 0) mouse_fitted = false;
-    pc_mouse_attach(mouse_fitted ? 3 : 0);
-    record_mouse_buttons(mouse_fitted ? 3 : 0);
+    if (const char *m = std::getenv("QOX1_MOUSE"); m && std::strcmp(m, "0") == 0) host.mouse_fitted = false;
+    pc_mouse_attach(host.mouse_fitted ? 3 : 0);
+    record_mouse_buttons(host.mouse_fitted ? 3 : 0);
     // Tick hooks with effects beyond the screen may need every tick at its
     // own instant.
-    if (const char *t = std::getenv("QOX1_TICKLESS"); t && std::strcmp(t, "0") == 0) tickless = false;
-    ticks.start(now_ns());
+    if (const char *t = std::getenv("QOX1_TICKLESS"); t && std::strcmp(t, "0") == 0) host.tickless = false;
+    host.ticks.start(now_ns());
     // The screen goes up when the program first waits or a tick has run, so
     // the blank power-on page never flashes up before the program's own;
     // a terminal too small says so at once.

@@ -17,17 +17,17 @@ namespace qox1::detail {
 namespace terminal_host {
 
 bool restore() {
-    if (!running) return true;
-    running = false;
+    if (!host.running) return true;
+    host.running = false;
     output_flush();
     // The closing text, as far as it fits here, in the same write as the
     // terminal's last bytes.
     char text[4096];
-    size_t len = output_peek(tty_out, text, sizeof text);
+    size_t len = output_peek(host.tty_out, text, sizeof text);
     output_release(screen_close(text, len));
-    if (unknown_vector >= 0)
+    if (host.unknown_vector >= 0)
         std::fprintf(stderr, "%s: the program called interrupt %02Xh function %02Xh, which this machine lacks\n",
-                     program_invocation_short_name, unsigned(unknown_vector), unsigned(unknown_function));
+                     program_invocation_short_name, unsigned(host.unknown_vector), unsigned(host.unknown_function));
     int e = output_error();
     if (e == 0) return true;
     std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program_invocation_short_name, std::strerror(e));
@@ -44,17 +44,17 @@ void restore_at_exit() {
 }
 
 void emergency_restore() {
-    if (!running) return;
-    running = false;
+    if (!host.running) return;
+    host.running = false;
     size_t len;
     const char *reset = screen_reset_bytes(len);
     // A crash: a write or a mode change that fails now cannot be made good,
     // so their results are not looked at.
-    if (tty_out >= 0) {
-        ssize_t w = write(tty_out, reset, len);
+    if (host.tty_out >= 0) {
+        ssize_t w = write(host.tty_out, reset, len);
         (void)w;
-        if (have_shell_modes) tcsetattr(tty_out, TCSANOW, &shell_modes);
-        w = write(tty_out, "\r\n", 2);
+        if (host.have_shell_modes) tcsetattr(host.tty_out, TCSANOW, &host.shell_modes);
+        w = write(host.tty_out, "\r\n", 2);
         (void)w;
     }
     output_release();
