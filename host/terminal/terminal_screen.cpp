@@ -35,40 +35,61 @@ using namespace qox1::pc;
 
 namespace {
 
-int out_fd = -1;
-bool opened = false;
-bool entered = false;  // the program's screen is up (alternate screen, modes)
-termios shell_modes{}, prog_modes{};
-bool have_modes = false;
-
-int term_rows = screen_rows, term_cols = screen_cols;
-int adapter = 3;
-int drawn_mode = -1;
-page_view shown_view;    // how the page lies on a terminal of 24 rows
-bool too_small = false;  // under 80 x 24: the notice instead of the screen
-bool shape_sent = false;
-uint32_t drawn_writes = 0;  // the machine's screen write count at the last frame
-bool drawn_valid = false;
-bool just_cleared = false;  // nothing drawn since the terminal was cleared
-bool reenter = false;       // a write fell short: the screen goes up afresh
-
-const char *shape_reset = nullptr;  // the user's own cursor shape back
-
-// The terminal's paste and mouse modes: bracketed paste while the screen is
-// up, mouse reports (SGR, with the legacy form for a terminal without it)
-// while the program has the mouse on as well.
+// The paste and mouse modes: bracketed paste while the screen is up, mouse
+// reports (SGR, with the legacy form for a terminal without it) while the
+// program has the mouse on as well.
 constexpr const char *paste_on = "\x1b[?2004h", *paste_off = "\x1b[?2004l";
 constexpr const char *mouse_on = "\x1b[?1000h\x1b[?1006h", *mouse_off = "\x1b[?1006l\x1b[?1000l";
-bool mouse_wanted = false;
-// Once the terminal was asked for reports, a crash's way out turns them off
-// too; a terminal never asked is never told.
-volatile sig_atomic_t mouse_asked = 0;
-size_t reset_len_without_mouse = 0;
 
-// Plain storage: this is filled before main, perhaps before this file's
-// own objects would have been constructed.
-char reset_bytes[512];
-size_t reset_len = 0;
+// The strings for the way out, looked up at the start: terminfo finds a
+// string by searching for its name each time.
+struct way_out_strings {
+    const char *sgr0 = nullptr, *cnorm = nullptr, *rmcup = nullptr, *rmkx = nullptr, *clear = nullptr;
+};
+
+// The screen's state, as it is before the terminal is opened.
+struct screen_state {
+    int out_fd = -1;
+    bool opened = false;
+    bool entered = false;  // the program's screen is up (alternate screen, modes)
+    termios shell_modes{}, prog_modes{};
+    bool have_modes = false;
+    // Whether a newline reaches the terminal as it is (not turned into CR
+    // LF by the terminal's modes), so that it moves the cursor down alone.
+    bool bare_newline = false;
+
+    int term_rows = screen_rows, term_cols = screen_cols;
+    int adapter = 3;
+    int drawn_mode = -1;
+    page_view shown_view;    // how the page lies on a terminal of 24 rows
+    bool too_small = false;  // under 80 x 24: the notice instead of the screen
+    bool shape_sent = false;
+    uint32_t drawn_writes = 0;  // the machine's screen write count at the last frame
+    bool drawn_valid = false;
+    bool just_cleared = false;  // nothing drawn since the terminal was cleared
+    bool reenter = false;       // a write fell short: the screen goes up afresh
+
+    const char *shape_reset = nullptr;  // the user's own cursor shape back
+    way_out_strings way_out;
+
+    bool mouse_wanted = false;
+    // Once the terminal was asked for reports, a crash's way out turns them
+    // off too; a terminal never asked is never told.
+    volatile sig_atomic_t mouse_asked = 0;
+    // The bytes that put the terminal's display back, for a crash; without
+    // the mouse's, up to reset_len_without_mouse.
+    char reset_bytes[512] = {};
+    size_t reset_len = 0;
+    size_t reset_len_without_mouse = 0;
+
+    // What goes out in front of the next frame, in the same write.
+    char ahead[1024] = {};
+    size_t ahead_len = 0;
+};
+
+// Constant-initialised: the terminal is opened before main, perhaps before
+// this file's dynamic initialisers would run.
+constinit screen_state ts;
 
 const char *cap(const char *name) {
     char *s = tigetstr(name);
@@ -99,38 +120,34 @@ const char *unpadded(const char *s) {
 // the next frame puts the screen up afresh (the alternate screen, cleared)
 // and draws the whole page.
 void fell_short() {
-    reenter = true;
-    drawn_valid = false;
+    ts.reenter = true;
+    ts.drawn_valid = false;
     render_forget();
 }
 
 // The terminal's modes. A terminal that refuses them is gone: reading it
 // then says so, and the program ends as on a hang-up.
 void set_modes(const termios &modes) {
-    while (tcsetattr(out_fd, TCSADRAIN, &modes) != 0 && errno == EINTR) {
+    while (tcsetattr(ts.out_fd, TCSADRAIN, &modes) != 0 && errno == EINTR) {
     }
 }
-
-// What goes out in front of the next frame, in the same write.
-char ahead[1024];
-size_t ahead_len = 0;
 
 void put_ahead(const char *s) {
     s = unpadded(s);
     if (!s) return;  // the terminal has no such capability
     size_t n = std::strlen(s);
-    if (ahead_len + n > sizeof ahead) return;
-    std::memcpy(ahead + ahead_len, s, n);
-    ahead_len += n;
+    if (ts.ahead_len + n > sizeof ts.ahead) return;
+    std::memcpy(ts.ahead + ts.ahead_len, s, n);
+    ts.ahead_len += n;
 }
 
 // What is ahead, then `more`, in one write where the terminal takes it all;
 // returns how much of `more` went out.
 size_t send(const char *more, size_t len) {
-    iovec v[2] = {{ahead, ahead_len}, {const_cast<char *>(more), len}};
-    size_t first = ahead_len;
-    ahead_len = 0;
-    size_t sent = output_write(out_fd, v, 2);
+    iovec v[2] = {{ts.ahead, ts.ahead_len}, {const_cast<char *>(more), len}};
+    size_t first = ts.ahead_len;
+    ts.ahead_len = 0;
+    size_t sent = output_write(ts.out_fd, v, 2);
     if (sent < first + len) fell_short();
     return sent > first ? sent - first : 0;
 }
@@ -174,9 +191,6 @@ void shortest(char *s) {
 
 // The counted capabilities, in the order of render_param.
 const char *const counted_caps[param_count] = {"cuf", "cub", "cuu", "cud", "vpa", "ech", "rep"};
-// Whether a newline reaches the terminal as it is (not turned into CR LF by
-// the terminal's modes), so that it moves the cursor down alone.
-bool bare_newline = false;
 
 // A character's bytes in the locale, if it shows there in one cell; else 0.
 // UTF-8 is encoded here: asking the C library for 256 characters costs
@@ -218,8 +232,16 @@ void make_glyphs() {
     }
 }
 
-void fill_caps() {
-    render_caps &k = rcaps;
+// A capability kept as it is, in the renderer's field of that name.
+struct plain_cap {
+    const char *name;
+    char *dst;
+    size_t size;
+};
+
+// The moves: addressed ones filled as they are first needed, the one-step
+// moves, saving the cursor, and the counted forms.
+void fill_moves(render_caps &k) {
     for (auto &row : k.cup)
         for (auto &c : row)
             c[0] = 0;
@@ -235,15 +257,8 @@ void fill_caps() {
             keep(dst, size, tiparm(cap("hpa"), c));
             shortest(dst);
         };
-    keep(k.cub1, cap("cub1"));
-    keep(k.cuf1, cap("cuf1"));
-    keep(k.cuu1, cap("cuu1"));
     const char *cud1 = cap("cud1");
-    keep(k.cud1, cud1 && (std::strcmp(cud1, "\n") != 0 || bare_newline) ? cud1 : nullptr);
-    keep(k.cr, cap("cr"));
-    keep(k.el, cap("el"));
-    keep(k.sc, cap("sc"));
-    keep(k.rc, cap("rc"));
+    keep(k.cud1, cud1 && (std::strcmp(cud1, "\n") != 0 || ts.bare_newline) ? cud1 : nullptr);
     if (!k.sc[0] || !k.rc[0]) k.sc[0] = k.rc[0] = 0;
     for (int kind = 0; kind < param_count; ++kind) {
         for (auto &n : k.param[kind])
@@ -262,28 +277,25 @@ void fill_caps() {
         keep(dst, size, s);
         shortest(dst);
     };
-    // Attributes turned off one by one: underline and standout have their
-    // strings; bold and blink have ECMA-48's where they are ECMA-48's.
-    keep(k.ul_off, cap("rmul"));
+}
+
+// Attributes turned off one by one: underline and standout have their
+// strings; bold and blink have ECMA-48's where they are ECMA-48's.
+void fill_attributes_off(render_caps &k) {
     const char *smso = cap("smso"), *rev = cap("rev");
     keep(k.rev_off, smso && rev && std::strcmp(smso, rev) == 0 ? cap("rmso") : nullptr);
     const char *bold = cap("bold"), *blink = cap("blink");
     keep(k.bold_off, bold && std::strcmp(bold, "\x1b[1m") == 0 ? "\x1b[22m" : nullptr);
     keep(k.blink_off, blink && std::strcmp(blink, "\x1b[5m") == 0 ? "\x1b[25m" : nullptr);
-    keep(k.sgr0, cap("sgr0"));
-    keep(k.bold, cap("bold"));
-    keep(k.blink, cap("blink"));
-    keep(k.rev, cap("rev"));
-    keep(k.smul, cap("smul"));
-    keep(k.smacs, cap("smacs"));
-    keep(k.rmacs, cap("rmacs"));
-    keep(k.civis, cap("civis"));
-    keep(k.cnorm, cap("cnorm"));
+}
+
+// The cursor shown, hidden and shaped.
+void fill_cursor(render_caps &k) {
     // Where the cursor's shape is set apart (Ss) and hiding it is DECTCEM,
     // showing it is DECTCEM alone: cnorm's other parts (xterm's "steady")
     // would undo the shape.
-    if (cap("Ss") && std::strcmp(k.civis, "\x1b[?25l") == 0) keep(k.cnorm, "\x1b[?25h");
     const char *ss = cap("Ss");
+    if (ss && std::strcmp(k.civis, "\x1b[?25l") == 0) keep(k.cnorm, "\x1b[?25h");
     if (ss) {
         // Blinking block or blinking underline, as the PC's cursor blinks.
         keep(k.block, tiparm(ss, 1));
@@ -292,56 +304,76 @@ void fill_caps() {
         keep(k.block, cap("cvvis"));
         keep(k.underline, cap("cnorm"));
     }
+}
 
+void fill_colours(render_caps &k) {
     const char *no_colour = std::getenv("NO_COLOR");
     const char *setaf = cap("setaf"), *setab = cap("setab");
     int colours = tigetnum("colors");
     k.colour = !(no_colour && *no_colour) && setaf && setab && colours >= 8;
     k.colours = colours >= 16 ? 16 : 8;
-    if (k.colour) {
-        for (int n = 0; n < k.colours; ++n)
-            keep(k.setaf[n], tiparm(setaf, n));
-        for (int n = 0; n < 8; ++n)
-            keep(k.setab[n], tiparm(setab, n));
-    }
+    if (!k.colour) return;
+    for (int n = 0; n < k.colours; ++n)
+        keep(k.setaf[n], tiparm(setaf, n));
+    for (int n = 0; n < 8; ++n)
+        keep(k.setab[n], tiparm(setab, n));
+}
+
+// The renderer's strings of this terminal.
+void fill_caps() {
+    render_caps &k = rcaps;
+    const plain_cap plain[] = {
+        {"cub1", k.cub1, sizeof k.cub1},    {"cuf1", k.cuf1, sizeof k.cuf1},     {"cuu1", k.cuu1, sizeof k.cuu1},
+        {"cr", k.cr, sizeof k.cr},          {"el", k.el, sizeof k.el},           {"sc", k.sc, sizeof k.sc},
+        {"rc", k.rc, sizeof k.rc},          {"rmul", k.ul_off, sizeof k.ul_off}, {"sgr0", k.sgr0, sizeof k.sgr0},
+        {"bold", k.bold, sizeof k.bold},    {"blink", k.blink, sizeof k.blink},  {"rev", k.rev, sizeof k.rev},
+        {"smul", k.smul, sizeof k.smul},    {"smacs", k.smacs, sizeof k.smacs},  {"rmacs", k.rmacs, sizeof k.rmacs},
+        {"civis", k.civis, sizeof k.civis}, {"cnorm", k.cnorm, sizeof k.cnorm},
+    };
+    for (const plain_cap &c : plain)
+        keep(c.dst, c.size, cap(c.name));
+    fill_moves(k);
+    fill_attributes_off(k);
+    fill_cursor(k);
+    fill_colours(k);
     k.last_cell_scrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
     k.wraps_late = tigetflag("am") > 0 && tigetflag("xenl") > 0;
 }
 
 void raw_modes() {
-    if (have_modes) set_modes(prog_modes);
+    if (ts.have_modes) set_modes(ts.prog_modes);
 }
 
 void read_size() {
     winsize ws{};
-    if (ioctl(out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-        term_rows = ws.ws_row, term_cols = ws.ws_col;
+    if (ioctl(ts.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        ts.term_rows = ws.ws_row, ts.term_cols = ws.ws_col;
     } else {
         int l = tigetnum("lines"), c = tigetnum("cols");
-        term_rows = l > 0 ? l : screen_rows - 1, term_cols = c > 0 ? c : screen_cols;
+        ts.term_rows = l > 0 ? l : screen_rows - 1, ts.term_cols = c > 0 ? c : screen_cols;
     }
-    too_small = term_rows < screen_rows - 1 || term_cols < screen_cols;
-    rcaps.rows = term_rows, rcaps.cols = term_cols;
+    ts.too_small = ts.term_rows < screen_rows - 1 || ts.term_cols < screen_cols;
+    rcaps.rows = ts.term_rows, rcaps.cols = ts.term_cols;
 }
 
 // The program's screen up: the alternate screen, cleared to the terminal's
 // own colours.
 void enter() {
-    if (!entered || reenter) put_ahead(cap("smcup"));
-    reenter = false;
+    if (!ts.entered || ts.reenter) put_ahead(cap("smcup"));
+    ts.reenter = false;
     // Where the line-drawing set must be chosen first.
     put_ahead(cap("enacs"));
-    entered = true;
+    ts.entered = true;
     put_ahead(paste_on);
-    if (mouse_wanted) {
+    if (ts.mouse_wanted) {
         put_ahead(mouse_on);
-        mouse_asked = 1;
+        ts.mouse_asked = 1;
     }
     put_ahead(cap("sgr0"));
     put_ahead(cap("clear"));
     render_forget(true);
-    just_cleared = true;
-    drawn_valid = false;
+    ts.just_cleared = true;
+    ts.drawn_valid = false;
 }
 
 void show_notice() {
@@ -350,15 +382,15 @@ void show_notice() {
     std::snprintf(msg, sizeof msg,
                   "This program needs a terminal of at least 80 x 24 characters; "
                   "this one is %d x %d. Please make it larger, or press q to quit.",
-                  term_cols, term_rows);
+                  ts.term_cols, ts.term_rows);
     put_ahead(cap("civis"));
     // Word-wrapped to whatever width there is.
     int row = 0;
     const char *p = msg;
     const char *cup = cap("cup");
-    while (*p && row < term_rows) {
+    while (*p && row < ts.term_rows) {
         int len = int(std::strlen(p));
-        int take = len <= term_cols ? len : term_cols;
+        int take = len <= ts.term_cols ? len : ts.term_cols;
         if (take < len) {
             int sp = take;
             while (sp > 0 && p[sp] != ' ')
@@ -376,14 +408,8 @@ void show_notice() {
     send(nullptr, 0);
     // What is on the terminal now is the notice, not the page.
     render_forget();
-    just_cleared = false;
+    ts.just_cleared = false;
 }
-
-// The strings for the way out, looked up at the start: terminfo finds a
-// string by searching for its name each time.
-struct {
-    const char *sgr0, *cnorm, *rmcup, *rmkx, *clear;
-} way_out;
 
 // A message about the terminal type, naming it as TERM gives it, without
 // the control characters that would act on the terminal it is shown on.
@@ -402,21 +428,21 @@ const char *terminal_type_error(const char *what) {
 
 // The terminal back to its own attributes, cursor and screen.
 void leave() {
-    if (!entered) return;
-    entered = false;
-    put_ahead(way_out.sgr0);
-    put_ahead(way_out.cnorm);
-    if (shape_sent) put_ahead(shape_reset);
-    if (mouse_wanted) put_ahead(mouse_off);
+    if (!ts.entered) return;
+    ts.entered = false;
+    put_ahead(ts.way_out.sgr0);
+    put_ahead(ts.way_out.cnorm);
+    if (ts.shape_sent) put_ahead(ts.shape_reset);
+    if (ts.mouse_wanted) put_ahead(mouse_off);
     put_ahead(paste_off);
-    put_ahead(way_out.rmcup);
+    put_ahead(ts.way_out.rmcup);
 }
 
 }  // namespace
 
 bool screen_open(int in_fd, int fd, const char *&error) {
     (void)in_fd;
-    out_fd = fd;
+    ts.out_fd = fd;
     int err = 0;
     if (setupterm(nullptr, fd, &err) != 0) {
         error = terminal_type_error("is unknown or cannot address the cursor");
@@ -429,126 +455,126 @@ bool screen_open(int in_fd, int fd, const char *&error) {
         return false;
     }
     // Keys are read from the terminal directly, byte by byte, untranslated.
-    have_modes = tcgetattr(fd, &shell_modes) == 0;
-    prog_modes = shell_modes;
-    prog_modes.c_lflag &= tcflag_t(~(ICANON | ECHO | ISIG | IEXTEN));
-    prog_modes.c_iflag &= tcflag_t(~(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR | ISTRIP));
-    prog_modes.c_cflag = (prog_modes.c_cflag & tcflag_t(~CSIZE)) | CS8;
+    ts.have_modes = tcgetattr(fd, &ts.shell_modes) == 0;
+    ts.prog_modes = ts.shell_modes;
+    ts.prog_modes.c_lflag &= tcflag_t(~(ICANON | ECHO | ISIG | IEXTEN));
+    ts.prog_modes.c_iflag &= tcflag_t(~(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR | ISTRIP));
+    ts.prog_modes.c_cflag = (ts.prog_modes.c_cflag & tcflag_t(~CSIZE)) | CS8;
     // A newline and a carriage return go to the terminal as they are: a
     // move down of one row, a move to the row's first column.
-    prog_modes.c_oflag &= tcflag_t(~(ONLCR | OCRNL | ONOCR));
-    bare_newline = have_modes;
-    prog_modes.c_cc[VMIN] = 1;
-    prog_modes.c_cc[VTIME] = 0;
+    ts.prog_modes.c_oflag &= tcflag_t(~(ONLCR | OCRNL | ONOCR));
+    ts.bare_newline = ts.have_modes;
+    ts.prog_modes.c_cc[VMIN] = 1;
+    ts.prog_modes.c_cc[VTIME] = 0;
     raw_modes();
 
     fill_caps();
-    adapter = rcaps.colour ? 3 : 7;
+    ts.adapter = rcaps.colour ? 3 : 7;
     make_glyphs();
 
-    way_out = {cap("sgr0"), cap("cnorm"), cap("rmcup"), cap("rmkx"), cap("clear")};
-    shape_reset = cap("Se");
+    ts.way_out = {cap("sgr0"), cap("cnorm"), cap("rmcup"), cap("rmkx"), cap("clear")};
+    ts.shape_reset = cap("Se");
     // terminfo's Se names one fixed shape (xterm's says steady block); where
     // the shape is set with DECSCUSR, its 0 is the shape the user chose.
-    if (std::strcmp(rcaps.block, "\x1b[1 q") == 0) shape_reset = "\x1b[0 q";
+    if (std::strcmp(rcaps.block, "\x1b[1 q") == 0) ts.shape_reset = "\x1b[0 q";
     // Keypad transmit mode, so that keys send what terminfo says they do:
     // with the screen, when it goes up.
     put_ahead(cap("smkx"));
 
-    for (const char *s : {cap("sgr0"), cap("cnorm"), shape_reset, cap("rmkx"), paste_off, cap("rmcup"), mouse_off})
+    for (const char *s : {cap("sgr0"), cap("cnorm"), ts.shape_reset, cap("rmkx"), paste_off, cap("rmcup"), mouse_off})
         if ((s = unpadded(s))) {
             size_t n = std::strlen(s);
-            if (reset_len + n > sizeof reset_bytes) break;
-            std::memcpy(reset_bytes + reset_len, s, n);
-            reset_len += n;
-            if (s != mouse_off) reset_len_without_mouse = reset_len;
+            if (ts.reset_len + n > sizeof ts.reset_bytes) break;
+            std::memcpy(ts.reset_bytes + ts.reset_len, s, n);
+            ts.reset_len += n;
+            if (s != mouse_off) ts.reset_len_without_mouse = ts.reset_len;
         }
 
     read_size();
-    opened = true;
+    ts.opened = true;
     return true;
 }
 
-int screen_mode() { return adapter; }
-bool screen_too_small() { return too_small; }
+int screen_mode() { return ts.adapter; }
+bool screen_too_small() { return ts.too_small; }
 
 void screen_draw(bool force, bool keyless) {
-    if (!opened || too_small) return;
+    if (!ts.opened || ts.too_small) return;
     // Nothing written to the screen since the last frame: nothing to compare.
     uint32_t writes = pc_screen_writes();
-    if (!force && drawn_valid && entered && writes == drawn_writes) return;
-    if (!entered || reenter) enter();
+    if (!force && ts.drawn_valid && ts.entered && writes == ts.drawn_writes) return;
+    if (!ts.entered || ts.reenter) enter();
 
     const uint8_t *s = pc_screen();
     int crow, ccol, cs, ce;
     pc_cursor(crow, ccol);
     pc_cursor_shape(cs, ce);
-    int rows = term_rows >= screen_rows ? screen_rows : screen_rows - 1;
-    page_view view = view_choose(shown_view, s, pc_mode(), crow, rows, fold_allowed());
+    int rows = ts.term_rows >= screen_rows ? screen_rows : screen_rows - 1;
+    page_view view = view_choose(ts.shown_view, s, pc_mode(), crow, rows, fold_allowed());
     // A forced frame follows a clear of the whole terminal.
-    if (view != shown_view || pc_mode() != drawn_mode) render_forget(just_cleared);
-    shown_view = view;
-    drawn_mode = pc_mode();
+    if (view != ts.shown_view || pc_mode() != ts.drawn_mode) render_forget(ts.just_cleared);
+    ts.shown_view = view;
+    ts.drawn_mode = pc_mode();
 
     int trow = view_row(view, crow, rows);
     bool visible = !(cs & 0x20) && trow >= 0 && ccol < screen_cols;
     render_cursor look = !visible ? cursor_hidden : cs == 0 ? cursor_block : cursor_underline;
     size_t len;
-    const char *bytes = render_frame(view_page(view, s, drawn_mode), drawn_mode, view.top, rows, visible ? trow : 0,
-                                     ccol, look, len, keyless);
-    if (look != cursor_hidden) shape_sent = true;
+    const char *bytes = render_frame(view_page(view, s, ts.drawn_mode), ts.drawn_mode, view.top, rows,
+                                     visible ? trow : 0, ccol, look, len, keyless);
+    if (look != cursor_hidden) ts.shape_sent = true;
     // A frame that did not go out whole is not drawn: the next one draws
     // the page again.
-    bool whole = render_send(out_fd, ahead, ahead_len, bytes, len);
-    ahead_len = 0;
-    just_cleared = false;
-    drawn_writes = writes;
-    drawn_valid = whole;
+    bool whole = render_send(ts.out_fd, ts.ahead, ts.ahead_len, bytes, len);
+    ts.ahead_len = 0;
+    ts.just_cleared = false;
+    ts.drawn_writes = writes;
+    ts.drawn_valid = whole;
     if (!whole) fell_short();
 }
 
 void screen_resize() {
-    if (!opened) return;
+    if (!ts.opened) return;
     read_size();
     enter();
-    if (too_small)
+    if (ts.too_small)
         show_notice();
     else
         screen_draw(true);
 }
 
 void screen_suspend() {
-    if (!opened) return;
+    if (!ts.opened) return;
     leave();
     put_ahead(cap("rmkx"));
     send(nullptr, 0);
-    if (have_modes) set_modes(shell_modes);
+    if (ts.have_modes) set_modes(ts.shell_modes);
 }
 
 void screen_resume() {
-    if (!opened) return;
+    if (!ts.opened) return;
     raw_modes();
     put_ahead(cap("smkx"));
     screen_resize();
 }
 
 size_t screen_close(const char *then, size_t len) {
-    if (!opened) return 0;
+    if (!ts.opened) return 0;
     // On the page as the program sees it, whatever part of it was in view:
     // the screen is cleared for the closing text.
     int row, col;
     pc_cursor(row, col);
     if (row < 0) row = 0;
-    if (row >= term_rows) row = term_rows - 1;
-    if (col >= term_cols) col = term_cols - 1;
+    if (row >= ts.term_rows) row = ts.term_rows - 1;
+    if (col >= ts.term_cols) col = ts.term_cols - 1;
     // In one write: the terminal back, then what the program's last screen
     // would leave: nothing, with the cursor where it was, for the closing
     // text to start from.
     leave();
-    put_ahead(way_out.cnorm);
-    put_ahead(way_out.rmkx);
-    put_ahead(way_out.sgr0);
-    put_ahead(way_out.clear);
+    put_ahead(ts.way_out.cnorm);
+    put_ahead(ts.way_out.rmkx);
+    put_ahead(ts.way_out.sgr0);
+    put_ahead(ts.way_out.clear);
     if (row < screen_rows && col < screen_cols) {
         char *cup = rcaps.cup[row][col];
         if (!cup[0]) rcaps.cup_fill(row, col, cup, sizeof rcaps.cup[row][col]);
@@ -559,30 +585,30 @@ size_t screen_close(const char *then, size_t len) {
     // The shell's modes first, so that what follows goes out in the same
     // write as the shell would send it (a newline as CR LF); the way out
     // holds no newline.
-    if (have_modes) set_modes(shell_modes);
+    if (ts.have_modes) set_modes(ts.shell_modes);
     size_t sent = send(then, len);
-    opened = false;
+    ts.opened = false;
     return sent;
 }
 
 void screen_bell() {
-    if (!opened) return;
+    if (!ts.opened) return;
     const char *bel = unpadded(cap("bel"));
     put_ahead(bel ? bel : "\a");
     send(nullptr, 0);
 }
 
 const char *screen_reset_bytes(size_t &len) {
-    len = mouse_asked ? reset_len : reset_len_without_mouse;
-    return reset_bytes;
+    len = ts.mouse_asked ? ts.reset_len : ts.reset_len_without_mouse;
+    return ts.reset_bytes;
 }
 
 void screen_mouse(bool on) {
-    if (on == mouse_wanted) return;
-    mouse_wanted = on;
+    if (on == ts.mouse_wanted) return;
+    ts.mouse_wanted = on;
     // Before the screen is up, enter() asks.
-    if (!opened || !entered) return;
-    if (on) mouse_asked = 1;
+    if (!ts.opened || !ts.entered) return;
+    if (on) ts.mouse_asked = 1;
     put_ahead(on ? mouse_on : mouse_off);
     // Reports wanted go at once. Reports no longer wanted stop with the next
     // write (a frame, or the terminal given back at the end, in its one
@@ -591,12 +617,12 @@ void screen_mouse(bool on) {
 }
 
 bool screen_page_cell(int term_row, int term_col, int &row, int &col) {
-    if (!opened || !entered || too_small || term_col < 1 || term_col > screen_cols) return false;
-    int rows = term_rows >= screen_rows ? screen_rows : screen_rows - 1;
+    if (!ts.opened || !ts.entered || ts.too_small || term_col < 1 || term_col > screen_cols) return false;
+    int rows = ts.term_rows >= screen_rows ? screen_rows : screen_rows - 1;
     const uint8_t *page = pc_screen();
     int found = -1;
     for (int r = 0; r < screen_rows; ++r) {
-        if (view_row(shown_view, r, rows) != term_row - 1) continue;
+        if (view_row(ts.shown_view, r, rows) != term_row - 1) continue;
         // Rows 1 and 2 folded into one line: the first where its cell shows.
         if (found >= 0) {
             const uint8_t *cell = page + found * row_bytes + (term_col - 1) * cell_bytes;
