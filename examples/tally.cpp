@@ -9,6 +9,8 @@
 //   !         a deliberate fault: a write through a bad pointer (SIGSEGV)
 //   1 to 5    the other ways to fail: abort() (SIGABRT), SIGFPE, SIGBUS,
 //             an illegal instruction (SIGILL), std::terminate
+//   6         the fault of ! from another place in the program: a read
+//             through the same bad pointer (SIGSEGV again, elsewhere)
 #include <signal.h>
 
 #include <cctype>
@@ -52,6 +54,9 @@ bool recall(int &count) {
 // The deliberate fault: an address no program may write to.
 volatile std::uintptr_t bad_address = 8;
 
+// Not folded into fail(): a place of its own.
+[[gnu::noinline]] int peek() { return *reinterpret_cast<volatile int *>(bad_address); }
+
 [[noreturn]] void fail(int key) {
     switch (key) {
     case '1': std::abort();
@@ -59,6 +64,7 @@ volatile std::uintptr_t bad_address = 8;
     case '3': raise(SIGBUS); break;
     case '4': __builtin_trap();
     case '5': std::terminate();
+    case '6': std::exit(peek());
     default: *reinterpret_cast<volatile int *>(bad_address) = 1; break;
     }
     std::abort();
@@ -91,7 +97,8 @@ int main() {
         case '2':
         case '3':
         case '4':
-        case '5': fail(key);
+        case '5':
+        case '6': fail(key);
         }
     }
 }

@@ -75,7 +75,7 @@ struct recording {
     std::vector<replay_file> files;
     // A flight recording's crash line, in place of the exit line.
     int crash_signal = 0;
-    std::string crash_name;
+    std::string crash_name, crash_at;
     int event_lines = 0;
 };
 
@@ -420,13 +420,25 @@ struct crash_kind {
 const crash_kind crash_kinds[] = {{"SIGSEGV", SIGSEGV}, {"SIGABRT", SIGABRT}, {"SIGFPE", SIGFPE},
                                   {"SIGBUS", SIGBUS},   {"SIGILL", SIGILL},   {"terminate", SIGABRT}};
 
-// A flight recording of a program that crashed ends here, without a screen.
+// "OBJECT+0xOFFSET": a file name and a hex offset into it.
+bool code_point(std::string_view w) {
+    size_t plus = w.rfind("+0x");
+    if (plus == 0 || plus == std::string_view::npos || plus + 3 == w.size() || w.size() - plus > 3 + 16) return false;
+    for (char c : w.substr(plus + 3))
+        if (hex_value(c) < 0 || (c >= 'A' && c <= 'F')) return false;
+    return true;
+}
+
+// A flight recording of a program that crashed ends here, without a screen;
+// from version 5 the crash's code point may follow its signal.
 got read_crash(parser &p, fields &f, event &e) {
-    std::string_view name;
+    std::string_view name, at;
     if (!f.word(name)) return got::malformed;
     for (const crash_kind &k : crash_kinds)
         if (name == k.name) p.rec.crash_signal = k.signal;
     if (!p.rec.crash_signal) return p.fail("unknown crash '" + std::string(name) + "'"), got::refused;
+    if (p.rec.version >= 5 && !f.end() && (!f.word(at) || !code_point(at))) return got::malformed;
+    p.rec.crash_at = std::string(at);
     e.what = kind::exit;
     p.rec.crash_name = std::string(name);
     p.rec.exit = e;
@@ -482,7 +494,7 @@ const body_line body[] = {
     {"exit", 1, true, read_exit, "exit POINT TICK STATUS"},
     {"cells", 2, false, read_cells, "cells ROW COLUMN HEX (four hex digits a cell, within the row)"},
     {"cursor", 2, false, read_cursor, "cursor ROW COLUMN START END (1-256, 1-256, 0-255, 0-255)"},
-    {"crash", 3, true, read_crash, "crash POINT TICK SIGNAL"},
+    {"crash", 3, true, read_crash, "crash POINT TICK SIGNAL [OBJECT+0xOFFSET]"},
 };
 
 // POINT TICK, which never go back.
@@ -758,6 +770,7 @@ bool replay_load(const char *path, std::string &why) {
     st().head_of.crash_signal = st().loaded.crash_signal;
     st().head_of.crash_point = st().loaded.crash_signal ? st().loaded.exit.point : 0;
     st().head_of.crash_name = st().loaded.crash_name;
+    st().head_of.crash_at = st().loaded.crash_at;
     st().head_of.events = st().loaded.event_lines;
     return true;
 }

@@ -38,10 +38,13 @@ struct replay_head {
     int mouse_buttons = -1;
     std::vector<replay_file> files;
     // A flight recording of a program that crashed: the signal (its number;
-    // 0 for none) and the point where it came, and its name as written.
+    // 0 for none) and the point where it came, its name as written, and
+    // where in the program it came from ("OBJECT+0xOFFSET"; "" in a
+    // recording before version 5, or when the crashing program could not
+    // find it).
     int crash_signal = 0;
     uint64_t crash_point = 0;
-    std::string crash_name;
+    std::string crash_name, crash_at;
     int events = 0;  // event lines, screens aside
 };
 

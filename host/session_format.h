@@ -22,9 +22,10 @@ namespace qox1::detail {
 // Version 2 added the screen a person saw at each wait (cells and cursor
 // lines after a seen line); version 3 the working directory's files before
 // the events, and the crash line that ends a flight recording; version 4 the
-// machine's mouse (a buttons line before the events) and mouse events. A
-// replay reads them all.
-constexpr int recording_version = 4;
+// machine's mouse (a buttons line before the events) and mouse events;
+// version 5 the code point of a crash, after its signal on the crash line.
+// A replay reads them all.
+constexpr int recording_version = 5;
 constexpr const char recording_magic[] = "qox1-recording";
 
 // A digest of what the display shows: the active page, the cursor's

@@ -415,7 +415,7 @@ TEST(replay, a_recording_that_cannot_be_used_is_refused_with_its_line) {
     expect_refused({
         {"", ":1: the recording ends within its head"},
         {"hello\n", ":1: not a QOX1 session recording"},
-        {"qox1-recording 5\n", ":1: format version 5 is newer than this replay reads (4)"},
+        {"qox1-recording 6\n", ":1: format version 6 is newer than this replay reads (5)"},
         {recording_head("other", script_setup{}) + "exit 0 0 0\nscreen\n" + screen_format(screen_image{}),
          ":2: a recording of 'other', not of 'qox1demo'"},
         {"qox1-recording 1\nprogram qox1demo\nadapter 5\n", ":3: expected: adapter 3 or adapter 7"},
@@ -506,6 +506,35 @@ TEST(replay, the_files_of_a_recording_are_read_whole_before_its_events) {
         {head + "crash 9 0 SIGSEGV\nscreen\n", ":6: nothing follows a crash line"},
         {head + "crash 9 0 SIGKILL\n", ":5: unknown crash 'SIGKILL'"},
     });
+}
+
+// A crash line names its code point (version 5) as OBJECT+0xOFFSET in
+// lower-case hex, or none; a recording of an earlier version names none.
+TEST(replay, a_crash_line_names_its_code_point_as_the_crashing_program_writes_it) {
+    const std::string v4 = "qox1-recording 4" + head.substr(head.find('\n'));
+    const char *form = ":5: expected: crash POINT TICK SIGNAL [OBJECT+0xOFFSET]";
+    expect_refused({
+        {head + "crash 9 0 SIGSEGV tally\n", form},
+        {head + "crash 9 0 SIGSEGV tally+0x\n", form},
+        {head + "crash 9 0 SIGSEGV +0x1f\n", form},
+        {head + "crash 9 0 SIGSEGV tally+0x1F\n", form},
+        {head + "crash 9 0 SIGSEGV tally+0x1g\n", form},
+        {head + "crash 9 0 SIGSEGV tally+0x10000000000000000\n", form},
+        {head + "crash 9 0 SIGSEGV tally+0x1f more\n", ":5: unexpected text at the end of the line"},
+        {v4 + "crash 9 0 SIGSEGV tally+0x1f\n", ":5: unexpected text at the end of the line"},
+    });
+    // Read whole: the script host leaves a crash to the program's own replay.
+    for (const std::string &text : {head + "crash 1 0 SIGABRT libqox1-x.so.1+0x9e0f\n", v4 + "crash 1 0 SIGABRT\n"}) {
+        std::string path = temp_path("crash.rec");
+        write(path, text);
+        replay_result r = script_replay(path.c_str(), app_main);
+        EXPECT_EQ(r.status, 2) << r.message;
+        EXPECT_NE(
+            r.message.find("crash.rec: a recording of a program that crashed (SIGABRT): replay it through the program"),
+            std::string::npos)
+            << r.message;
+        std::remove(path.c_str());
+    }
 }
 
 // Asked to, the replay lays the recording's files out in the current

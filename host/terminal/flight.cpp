@@ -4,12 +4,15 @@
 // (the file's name, the lines' words) and written with write(2) alone.
 #include "host/terminal/flight.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cxxabi.h>
+#include <unwind.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -102,6 +105,91 @@ const char *crash_name(int sig) {
     std::abort();
 }
 
+// ---- the code point of a crash ------------------------------------------------
+
+// The stack's frames, innermost first: the address of each one's
+// instruction (a caller's is the one before its return address, within the
+// call) and the start of its routine. `exact` marks the frame a signal
+// interrupted.
+struct frames {
+    static constexpr int most = 64;
+    uintptr_t pc[most], start[most];
+    bool exact[most];
+    int n = 0;
+};
+
+_Unwind_Reason_Code take_frame(_Unwind_Context *c, void *arg) {
+    frames &f = *static_cast<frames *>(arg);
+    int before = 0;
+    uintptr_t pc = _Unwind_GetIPInfo(c, &before);
+    if (pc == 0 || f.n == frames::most) return _URC_END_OF_STACK;
+    f.exact[f.n] = before != 0;
+    f.pc[f.n] = before ? pc : pc - 1;
+    f.start[f.n] = _Unwind_GetRegionStart(c);
+    ++f.n;
+    return _URC_NO_REASON;
+}
+
+uintptr_t address_of(void (*routine)()) { return reinterpret_cast<uintptr_t>(routine); }
+
+// "OBJECT+0xOFFSET" of `pc` into out; 0 when no loaded object holds it.
+size_t describe(uintptr_t pc, char *out, size_t cap) {
+    Dl_info info;
+    if (pc == 0 || dladdr(reinterpret_cast<void *>(pc), &info) == 0 || !info.dli_fbase) return 0;
+    const char *name = info.dli_fname && *info.dli_fname ? info.dli_fname : program_invocation_short_name;
+    if (const char *slash = std::strrchr(name, '/')) name = slash + 1;
+    size_t n = 0;
+    for (; *name && n + 1 < cap; ++name)
+        out[n++] = uint8_t(*name) <= ' ' || *name == '+' ? '?' : *name;
+    if (n == 0) return 0;
+    put_text(out, n, cap, "+0x");
+    char hex[20];
+    size_t k = 0;
+    for (uintptr_t v = pc - reinterpret_cast<uintptr_t>(info.dli_fbase); k == 0 || v != 0; v >>= 4)
+        hex[k++] = "0123456789abcdef"[v & 15];
+    while (k > 0 && n < cap)
+        out[n++] = hex[--k];
+    return n < cap ? n : 0;
+}
+
+// From the interrupted instruction outwards, the first frame that is not
+// the C library's.
+uintptr_t signal_point() {
+    frames f;
+    _Unwind_Backtrace(take_frame, &f);
+    int i = 0;
+    while (i < f.n && !f.exact[i])
+        ++i;
+    Dl_info libc;
+    void *libc_base = dladdr(reinterpret_cast<void *>(address_of(&std::abort)), &libc) ? libc.dli_fbase : nullptr;
+    for (; i < f.n; ++i) {
+        Dl_info at;
+        if (!libc_base || dladdr(reinterpret_cast<void *>(f.pc[i]), &at) == 0 || at.dli_fbase != libc_base)
+            return f.pc[i];
+    }
+    return 0;
+}
+
+// std::terminate's caller, or the throw's: the frame past the outermost one
+// of the routines that lead to the terminate handler.
+uintptr_t terminate_point() {
+    frames f;
+    _Unwind_Backtrace(take_frame, &f);
+    const uintptr_t entries[] = {
+        address_of(&std::terminate),
+        address_of(reinterpret_cast<void (*)()>(&__cxxabiv1::__cxa_throw)),
+        address_of(&__cxxabiv1::__cxa_rethrow),
+    };
+    int last = -1;
+    for (int i = 0; i < f.n; ++i)
+        for (uintptr_t e : entries)
+            if (f.start[i] == e) last = i;
+    return last >= 0 && last + 1 < f.n ? f.pc[last + 1] : 0;
+}
+
+char terminate_at[512];  // the code point noted by record_terminating
+size_t terminate_at_len = 0;
+
 }  // namespace
 
 int flight_open(const char *program) {
@@ -175,7 +263,7 @@ bool crash_write(int fd, const char *pending, size_t used, int sig) {
         if (w <= 0) break;
         done += size_t(w);
     }
-    char line[128];
+    char line[700];
     size_t n = 0;
     put_text(line, n, sizeof line, "crash ");
     put_number(line, n, sizeof line, record_points);
@@ -183,6 +271,12 @@ bool crash_write(int fd, const char *pending, size_t used, int sig) {
     put_number(line, n, sizeof line, pc::pc_tick_count());
     put_text(line, n, sizeof line, " ");
     put_text(line, n, sizeof line, name);
+    char at[512];
+    if (size_t k = crash_code_point(at, sizeof at); k > 0) {
+        put_text(line, n, sizeof line, " ");
+        for (size_t i = 0; i < k; ++i)
+            line[n++] = at[i];
+    }
     put_text(line, n, sizeof line, "\n");
     return write(fd, line, n) == ssize_t(n);
 }
@@ -193,6 +287,19 @@ void flight_crash(int fd, const char *pending, size_t used, int sig) {
     if (crash_write(fd, pending, used, sig) && save(fd)) say(told, told_len);
 }
 
-void record_terminating() { terminating = 1; }
+void record_terminating() {
+    if (terminating) return;
+    terminate_at_len = describe(terminate_point(), terminate_at, sizeof terminate_at);
+    terminating = 1;
+}
+
+size_t crash_code_point(char *out, size_t cap) {
+    if (terminating) {
+        if (terminate_at_len > cap) return 0;
+        std::memcpy(out, terminate_at, terminate_at_len);
+        return terminate_at_len;
+    }
+    return describe(signal_point(), out, cap);
+}
 
 }  // namespace qox1::detail

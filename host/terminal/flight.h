@@ -31,7 +31,18 @@ void flight_crash(int fd, const char *pending, size_t used, int sig);
 // (SIGNAL, or "terminate" after record_terminating()); false for a signal
 // that is not a crash's.
 bool crash_write(int fd, const char *pending, size_t used, int sig);
-// std::terminate is on its way to abort().
+// std::terminate is on its way to abort(): where it was called is noted,
+// as the code point of the crash to come.
 void record_terminating();
+
+// Where a crash came from, as "OBJECT+0xOFFSET": the file name of the
+// program or library that holds the instruction, and the instruction's
+// offset from where that object was loaded, the same in every run of one
+// build whatever the addresses are. From a signal handler of the crash
+// (the first frame, from the interrupted instruction outwards, that is not
+// the C library's: abort() and raise() are their callers'), or after
+// record_terminating() the caller of std::terminate or the throw that found
+// no handler. The length written (with no NUL), 0 when it cannot be found.
+size_t crash_code_point(char *out, size_t cap);
 
 }  // namespace qox1::detail

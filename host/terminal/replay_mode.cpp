@@ -234,6 +234,14 @@ struct text_buffer {
 
 bool anew = false;
 
+// "SIGNAL at point N", and " in OBJECT+0xOFFSET" where the code point is known.
+void add_crash(text_buffer &t, const char *name, uint64_t point, const char *at, size_t at_len) {
+    t.add(name), t.add(" at point "), t.add(point);
+    if (at_len > 0) t.add(" in "), t.add(at, at_len);
+}
+
+// The same crash: the same signal at the same point, and from the same code
+// point where the recording names one (before version 5 it does not).
 void on_crash(int sig) {
     if (anew) {
         record_crash(sig);
@@ -241,18 +249,22 @@ void on_crash(int sig) {
     }
     const replay_head &h = replay_loaded();
     const char *name = via_terminate ? "terminate" : signal_name(sig);
-    uint64_t at = replay_points();
+    uint64_t point = replay_points();
+    char at[512];
+    size_t at_len = crash_code_point(at, sizeof at);
     bool same =
-        h.crash_signal != 0 && std::strcmp(name, h.crash_name.c_str()) == 0 && at == h.crash_point && !replay_stopped();
+        h.crash_signal != 0 && std::strcmp(name, h.crash_name.c_str()) == 0 && point == h.crash_point &&
+        !replay_stopped() &&
+        (h.crash_at.empty() || (h.crash_at.size() == at_len && std::memcmp(at, h.crash_at.data(), at_len) == 0));
     text_buffer t;
     if (same) {
-        t.add("reproduced: "), t.add(name), t.add(" at point "), t.add(at), t.add("\n");
+        t.add("reproduced: "), add_crash(t, name, point, at, h.crash_at.empty() ? 0 : at_len), t.add("\n");
     } else {
         t.add(crash_prefix, crash_prefix_len);
-        t.add("the replay crashed ("), t.add(name), t.add(" at point "), t.add(at), t.add(")");
+        t.add("the replay crashed ("), add_crash(t, name, point, at, at_len), t.add(")");
         if (h.crash_signal)
-            t.add("; the recorded program crashed ("), t.add(h.crash_name.c_str()), t.add(" at point "),
-                t.add(h.crash_point), t.add(")\n");
+            t.add("; the recorded program crashed ("),
+                add_crash(t, h.crash_name.c_str(), h.crash_point, h.crash_at.data(), h.crash_at.size()), t.add(")\n");
         else
             t.add("; the recorded program did not\n");
     }

@@ -69,10 +69,12 @@ echo "$err" | grep -q "^  expected |.*Count:      1" && echo "$err" | grep -q "^
 pass "an edited key: $(echo "$err" | head -n 1)"
 
 # Each way to end, with the flight recorder on: the key, and the recording's
-# last event (none for a clean end).
+# last event (none for a clean end). Each crash names its code point, where
+# in tally it came from; a replay reproduces it at the same one.
 n=0
+points=""
 for run in '!|crash SIGSEGV' '1|crash SIGABRT' '2|crash SIGFPE' '3|crash SIGBUS' '4|crash SIGILL' \
-    '5|crash terminate' 'X|exit 3' 'Q|'; do
+    '5|crash terminate' '6|crash SIGSEGV' 'X|exit 3' 'Q|'; do
     key=${run%%|*} want=${run#*|}
     n=$((n + 1))
     dir="$E2E_DIR/flight$n"
@@ -96,12 +98,16 @@ for run in '!|crash SIGSEGV' '1|crash SIGABRT' '2|crash SIGFPE' '3|crash SIGBUS'
     case $want in
     crash*)
         last=$(tail -n 1 "$rec")
-        [[ $last == "crash "*" ${want#crash }" ]] || fail "key $key: the recording ends \"$last\", not ${want}"
-        point=$(echo "$last" | cut -d' ' -f2)
+        [[ $last =~ ^crash\ [0-9]+\ [0-9]+\ ${want#crash }\ tally\+0x[0-9a-f]+$ ]] ||
+            fail "key $key: the recording ends \"$last\", not ${want} and tally's code point"
+        point=$(echo "$last" | cut -d' ' -f2) at=$(echo "$last" | cut -d' ' -f5)
+        points="$points$at "
         self_replay "$rec"
-        [ "$status" = 0 ] && [ "$err" = "reproduced: ${want#crash } at point $point" ] ||
+        [ "$status" = 0 ] && [ "$err" = "reproduced: ${want#crash } at point $point in $at" ] ||
             fail "key $key: the replay said \"$err\" (status $status)"
         said=$err
+        [ "$key" = '!' ] && segv_rec=$rec segv_point=$point segv_at=$at
+        [ "$key" = 6 ] && other_at=$at
         if [ "$key" = '!' ]; then
             # Shrunk: fewer inputs, and the same crash.
             err=$(cd "$E2E_DIR" && QOX1_REPLAY="$rec" QOX1_SHRINK="$dir/short.rec" QOX1_SHRINK_SECONDS=30 "$DEMO" \
@@ -115,7 +121,7 @@ for run in '!|crash SIGSEGV' '1|crash SIGABRT' '2|crash SIGFPE' '3|crash SIGBUS'
             [ "$(grep -cE '^(tick|key|break) ' "$rec")" = "$before" ] || fail "the report's first count is not the file's"
             grep -q "^key [0-9]* [0-9]* down 02 21$" "$dir/short.rec" || fail "the fault key was shrunk away"
             self_replay "$dir/short.rec"
-            [[ $status == 0 && $err == "reproduced: SIGSEGV at point "* ]] ||
+            [[ $status == 0 && $err == "reproduced: SIGSEGV at point "*" in $at" ]] ||
                 fail "the shrunk recording: \"$err\" (status $status)"
             pass "shrunk from $before inputs to $after, and still $err"
         fi
@@ -134,3 +140,30 @@ for run in '!|crash SIGSEGV' '1|crash SIGABRT' '2|crash SIGFPE' '3|crash SIGBUS'
     esac
     pass "flight recorder, key $key: $want, replayed: $said"
 done
+
+# Each crash came from a place of its own, whatever the addresses of the run.
+[ "$(echo $points | tr ' ' '\n' | sort -u | wc -l)" = 7 ] || fail "the seven crashes' code points are not seven: $points"
+pass "seven crashes, seven code points: $points"
+
+# The same signal at the same point, from another place: key 6 for key !
+# (scan code 07, character 36, for 02 21) is not the crash recorded.
+sed 's/^\(key [0-9]* [0-9]* [a-z]*\) 02 21$/\1 07 36/' "$segv_rec" >"$E2E_DIR/elsewhere.rec"
+cmp -s "$segv_rec" "$E2E_DIR/elsewhere.rec" && fail "the edit of the fault key changed nothing"
+self_replay "$E2E_DIR/elsewhere.rec"
+[ "$status" = 1 ] && [ "$err" = "$E2E_DIR/elsewhere.rec: the replay crashed (SIGSEGV at point $segv_point in \
+$other_at); the recorded program crashed (SIGSEGV at point $segv_point in $segv_at)" ] ||
+    fail "SIGSEGV from another place: \"$err\" (status $status)"
+pass "the same signal at the same point from another place is not reproduced: $err"
+
+# A recording from before code points (version 4, a crash line without
+# one) compares the signal and the point alone.
+sed -e '1s/ 5$/ 4/' -e '$s/ tally+0x[0-9a-f]*$//' "$segv_rec" >"$E2E_DIR/v4.rec"
+[ "$(tail -n 1 "$E2E_DIR/v4.rec")" = "crash $segv_point $(tail -n 1 "$segv_rec" | cut -d' ' -f3) SIGSEGV" ] ||
+    fail "the version 4 crash line is $(tail -n 1 "$E2E_DIR/v4.rec")"
+self_replay "$E2E_DIR/v4.rec"
+[ "$status" = 0 ] && [ "$err" = "reproduced: SIGSEGV at point $segv_point" ] ||
+    fail "a version 4 crash recording: \"$err\" (status $status)"
+sed -e '1s/ 5$/ 4/' -e '$s/ tally+0x[0-9a-f]*$//' "$E2E_DIR/elsewhere.rec" >"$E2E_DIR/v4-elsewhere.rec"
+self_replay "$E2E_DIR/v4-elsewhere.rec"
+[ "$status" = 0 ] || fail "a version 4 recording, another place: \"$err\" (status $status)"
+pass "a version 4 crash recording: $err, and from another place too, since it names none"
