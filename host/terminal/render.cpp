@@ -483,6 +483,239 @@ struct row_job {
     const look *then;  // the look of the first cell not blank to change on a later row, or nullptr
 };
 
+// One pass over a row, tried or sent: where it goes and what it has done,
+// and what must change on it, as the erase of the rest of the row (if any)
+// will leave it.
+struct row_pass {
+    row_pass(sink &out, terminal_at &cursor, const row_job &job, int erase_from)
+        : o(out), at(cursor), j(job), erase_at(erase_from) {}
+    sink &o;
+    terminal_at &at;
+    const row_job &j;
+    int erase_at;     // the erase of the rest of the row is from here (-1: none)
+    int erased = -1;  // the background + 1 the rest of the row was erased to, from erase_at
+    // The cursor still waits at the end of the row above, where the row was
+    // entered by a wrap: what goes next must be the glyph of the first cell.
+    bool glyph_first = false;
+    // The cursor was moved to a cell before the first that must change, to
+    // write or erase from there.
+    bool write_here = false;
+    bool repeats = rcaps.has_param[param_rep];
+    // The next cell that must change, the last that must in the run of like
+    // cells from each (runs broken at the erase), the next not blank that
+    // must. The erase itself is a change at erase_at.
+    bool must[screen_cols + 1];
+    int8_t next_must[screen_cols + 2], run_last[screen_cols + 1], next_text[screen_cols + 1];
+};
+
+// What must change on the row, worked out once a pass.
+void find_changes(row_pass &p) {
+    const row_job &j = p.j;
+    int erase_at = p.erase_at;
+    uint32_t erase_key = erase_at >= 0 ? j.want[erase_at] : 0;
+    for (int x = 0; x <= j.last; ++x)
+        p.must[x] = (erase_at >= 0 && x >= erase_at ? erase_key : j.shown[x]) != j.want[x];
+    if (erase_at >= 0) p.must[erase_at] = true;
+    p.must[j.last + 1] = false;
+    p.next_must[j.last + 1] = p.next_must[j.last + 2] = int8_t(j.last + 1);
+    p.next_text[j.last + 1] = -1;
+    p.run_last[j.last + 1] = int8_t(j.last + 1);
+    for (int x = j.last; x >= 0; --x) {
+        p.next_must[x] = p.must[x] ? int8_t(x) : p.next_must[x + 1];
+        p.next_text[x] = p.must[x + 1] && !(j.want[x + 1] & blank_key) ? int8_t(x + 1) : p.next_text[x + 1];
+        bool same = x < j.last && j.want[x + 1] == j.want[x] && x + 1 != erase_at;
+        p.run_last[x] = same && (p.must[x + 1] || p.run_last[x + 1] > x + 1) ? p.run_last[x + 1] : int8_t(x);
+    }
+}
+
+bool needs(const row_pass &p, int x) { return x == p.erase_at && p.erased >= 0 ? false : p.must[x]; }
+int next_need(const row_pass &p, int x) {
+    return x == p.erase_at && p.erased >= 0 ? int(p.next_must[x + 1]) : int(p.next_must[x]);
+}
+// The last cell of the run of cells like the one at x that must change
+// (x where none after it must).
+int run_end(const row_pass &p, int x) { return int(p.run_last[x]); }
+bool one_byte(const row_pass &p, int x) { return glyph_of_key(p.j.want[x]).len == 1; }
+
+void shown_now(row_pass &p, int x, uint32_t key) {
+    if (p.o.emit) p.j.shown[x] = key;
+}
+
+// Writing the cells from x0 up to x1 again, in the pen of `from`; too_dear
+// where a cell needs another, or past `limit`.
+size_t rewrite_cost(const row_pass &p, const terminal_at &from, int x0, int x1, size_t limit = too_dear) {
+    size_t cost = 0;
+    for (int x = x0; x < x1; ++x) {
+        if (!draws(from, p.j.want[x])) return too_dear;
+        cost += glyph_of_key(p.j.want[x]).len;
+        if (cost >= limit) return too_dear;
+    }
+    return cost;
+}
+void rewrite(row_pass &p, int x0, int x1) {
+    for (int x = x0; x < x1; ++x) {
+        const render_glyph &g = glyph_of_key(p.j.want[x]);
+        p.o.put(g.bytes, g.len);
+        shown_now(p, x, p.j.want[x]);
+    }
+    p.at.col = x1;
+}
+
+// Bytes for n more of a glyph of one byte: REP or the glyph again.
+size_t more_cost(const row_pass &p, int n) {
+    if (n <= 0) return size_t(0);
+    size_t r = p.repeats ? len_or_dear(counted(param_rep, n)) : too_dear;
+    return std::min(r, size_t(n));
+}
+
+// The pen for the blank at x: the pen of now where it draws it; else the
+// look of the next cell to be written on the row where that has the blank's
+// background, so that it needs no SGR then; else the cheaper of the blank's
+// own and the pen of now on its background. Where the terminal cannot
+// erase, a blank written takes its own pen, so that a field of blanks is
+// ready for typing.
+look blank_pen(const row_pass &p, int x, bool erase) {
+    erase = erase || rcaps.el[0];
+    const terminal_at &at = p.at;
+    uint32_t key = p.j.want[x];
+    if (draws(at, key)) return at.pen;
+    const look &own = rs.styles[p.j.attrs[x]];
+    const look *next = p.next_text[x] >= 0 ? &rs.styles[p.j.attrs[p.next_text[x]]] : p.j.then;
+    if (next && next->bg == own.bg && !next->rev && !next->ul) return *next;
+    if (erase && at.pen_known) {
+        look near = at.pen;
+        near.bg = own.bg, near.rev = near.ul = false;
+        if (pen_cost(at, near) < pen_cost(at, own)) return near;
+    }
+    return own;
+}
+look pen_at(const row_pass &p, int x) {
+    return (p.j.want[x] & blank_key) ? blank_pen(p, x, false) : rs.styles[p.j.attrs[x]];
+}
+
+// Writes the cell at x, and after it a repeat of it to the end of its run
+// where that is cheaper. Returns the column after them.
+int write_run(row_pass &p, int x) {
+    terminal_at &at = p.at;
+    uint32_t key = p.j.want[x];
+    const render_glyph &g = glyph_of_key(key);
+    set_pen(p.o, at, pen_at(p, x));
+    set_acs(p.o, at, g.acs);
+    p.o.put(g.bytes, g.len);
+    shown_now(p, x, key);
+    p.glyph_first = false;
+    int more = 0;
+    if (g.len == 1 && p.repeats) {
+        int end = run_end(p, x);
+        const char *rep = counted(param_rep, end - x);
+        if (end > x && rep[0] && std::strlen(rep) < size_t(end - x)) {
+            p.o.put(rep);
+            for (int z = x + 1; z <= end; ++z)
+                shown_now(p, z, key);
+            more = end - x;
+        }
+    }
+    x += 1 + more;
+    at.col = x;
+    // At the right margin the terminal's cursor waits to wrap; where it
+    // stands then is up to the terminal, unless it wraps late.
+    if (x == screen_cols) {
+        at.col = screen_cols - 1;
+        at.waiting = rcaps.wraps_late;
+        at.known = rcaps.wraps_late;
+    }
+    return x;
+}
+
+// Into the row, whose first cell that must change is x: on from the cursor
+// on this row; or from the end of the row before where the cursor waits to
+// wrap (the first character written must need no attribute then); or a
+// move, perhaps to a cell before x (enter_at) to write or erase from there.
+// Returns the column the cursor is at.
+int enter_row(row_pass &p, int x, int enter_at) {
+    terminal_at &at = p.at;
+    const row_job &j = p.j;
+    if (at.known && !at.waiting && at.row == j.r && at.col <= x && enter_at < 0) return at.col;
+    int to = enter_at < 0 ? x : enter_at;
+    move_plan m = plan_move(at, j.r, to);
+    size_t wrap = at.known && at.waiting && at.row == j.r - 1 && rcaps.wraps_late && to == x ? rewrite_cost(p, at, 0, x)
+                                                                                             : too_dear;
+    if (wrap < too_dear && x == 0 && !draws(at, j.want[0])) wrap = too_dear;
+    if (wrap < m.cost) {
+        at.row = j.r, at.col = 0, at.waiting = false;
+        rewrite(p, 0, x);
+        p.glyph_first = x == 0;
+        return x;
+    }
+    do_move(p.o, at, m, j.r, to);
+    p.write_here = to < x;
+    return to;
+}
+
+// From x, where nothing must change, to y, the next cell that must: writing
+// the cells between again, or a move; or, inside a run of one glyph,
+// writing it from here with a repeat to its end. Returns the column after.
+int cross_gap(row_pass &p, int x, int y) {
+    move_plan m = plan_move(p.at, p.j.r, y);
+    size_t gap = rewrite_cost(p, p.at, x, y, m.cost);
+    if (p.repeats && one_byte(p, x) && run_end(p, x) >= y) {
+        int end = run_end(p, y);
+        if (1 + more_cost(p, end - x) < std::min(gap, m.cost) + 1 + more_cost(p, end - y)) return write_run(p, x);
+    }
+    if (gap < m.cost)
+        rewrite(p, x, y);
+    else
+        do_move(p.o, p.at, m, p.j.r, y);
+    return y;
+}
+
+// The erase of the rest of the row from x, the blank there. Returns whether
+// it could be.
+bool erase_rest(row_pass &p, int x) {
+    uint32_t key = p.j.want[x];
+    if (p.glyph_first || !(key & blank_key)) return false;
+    look pen = blank_pen(p, x, true);
+    if (pen.rev || pen.ul || !el_allowed(pen.bg)) return false;
+    set_pen(p.o, p.at, pen);
+    p.o.put(rcaps.el);
+    p.erased = int(key & 0xFF);
+    for (int y = x; y < screen_cols; ++y)
+        shown_now(p, y, key);
+    return true;
+}
+
+// The blanks from x up to the last of them that must change, then a move
+// on: ECH where that costs less than writing them. Returns the column after
+// them, or -1 where they are better written.
+int erase_blanks(row_pass &p, int x) {
+    const row_job &j = p.j;
+    terminal_at &at = p.at;
+    uint32_t key = j.want[x];
+    if (!(key & blank_key) || p.glyph_first || !rcaps.has_param[param_ech]) return -1;
+    look pen = blank_pen(p, x, true);
+    int end = run_end(p, x);
+    int k = end - x + 1, after = next_need(p, end + 1);
+    size_t erase = len_or_dear(counted(param_ech, k)) + pen_cost(at, pen);
+    look w = blank_pen(p, x, false);
+    size_t written = pen_cost(at, w) + acs_cost(at, false) + 1 + more_cost(p, k - 1);
+    if (after <= j.last) {
+        terminal_at t = at;
+        t.pen = w, t.pen_known = true, t.acs_on = false, t.acs_known = true;
+        t.col = end + 1;
+        written += std::min(rewrite_cost(p, t, end + 1, after), plan_move(t, j.r, after).cost);
+        t.pen = pen;
+        t.col = x;
+        erase += plan_move(t, j.r, after).cost;
+    }
+    if (!(erase < written && !pen.rev && !pen.ul)) return -1;
+    set_pen(p.o, at, pen);
+    p.o.put(counted(param_ech, k));
+    for (int z = x; z <= end; ++z)
+        shown_now(p, z, key);
+    if (after <= j.last) do_move(p.o, at, plan_move(at, j.r, after), j.r, after);
+    return after;
+}
+
 // Sends (or with o.emit false only counts) the change of one row, entering
 // it at column `enter_at` (-1: at its first cell that must change) and
 // erasing the rest of the row from column `erase_at` (-1: no erase).
@@ -490,214 +723,27 @@ struct row_job {
 size_t do_row(sink &o, terminal_at &at, const row_job &j, int enter_at, int erase_at) {
     size_t start = o.n;
     if (erase_at >= 0 && !(j.want[erase_at] & blank_key)) return too_dear;
-    int erased = -1;  // the background + 1 the rest of the row was erased to, from erase_at
-    // What must change, as the erase will leave the row from erase_at on;
-    // the erase itself is a change at erase_at. Worked out once a row: the
-    // next cell that must change, the last that must in the run of like
-    // cells from each (runs broken at the erase), the next not blank that
-    // must.
-    bool must[screen_cols + 1];
-    int8_t next_must[screen_cols + 2], run_last[screen_cols + 1], next_text[screen_cols + 1];
-    uint32_t erase_key = erase_at >= 0 ? j.want[erase_at] : 0;
-    for (int x = 0; x <= j.last; ++x)
-        must[x] = (erase_at >= 0 && x >= erase_at ? erase_key : j.shown[x]) != j.want[x];
-    if (erase_at >= 0) must[erase_at] = true;
-    must[j.last + 1] = false;
-    next_must[j.last + 1] = next_must[j.last + 2] = int8_t(j.last + 1);
-    next_text[j.last + 1] = -1;
-    run_last[j.last + 1] = int8_t(j.last + 1);
-    for (int x = j.last; x >= 0; --x) {
-        next_must[x] = must[x] ? int8_t(x) : next_must[x + 1];
-        next_text[x] = must[x + 1] && !(j.want[x + 1] & blank_key) ? int8_t(x + 1) : next_text[x + 1];
-        bool same = x < j.last && j.want[x + 1] == j.want[x] && x + 1 != erase_at;
-        run_last[x] = same && (must[x + 1] || run_last[x + 1] > x + 1) ? run_last[x + 1] : int8_t(x);
-    }
-    auto needs = [&](int x) { return x == erase_at && erased >= 0 ? false : must[x]; };
-    auto next_need = [&](int x) { return x == erase_at && erased >= 0 ? int(next_must[x + 1]) : int(next_must[x]); };
-    auto shown_now = [&](int x, uint32_t key) {
-        if (o.emit) j.shown[x] = key;
-    };
-    // Writing the cells from x0 up to x1 again, in the pen of `from`;
-    // too_dear where a cell needs another, or past `limit`.
-    auto rewrite_cost = [&](const terminal_at &from, int x0, int x1, size_t limit = too_dear) {
-        size_t cost = 0;
-        for (int x = x0; x < x1; ++x) {
-            if (!draws(from, j.want[x])) return too_dear;
-            cost += glyph_of_key(j.want[x]).len;
-            if (cost >= limit) return too_dear;
-        }
-        return cost;
-    };
-    auto rewrite = [&](int x0, int x1) {
-        for (int x = x0; x < x1; ++x) {
-            const render_glyph &g = glyph_of_key(j.want[x]);
-            o.put(g.bytes, g.len);
-            shown_now(x, j.want[x]);
-        }
-        at.col = x1;
-    };
-
-    // The pen for the blank at x: the pen of now where it draws it; else the
-    // look of the next cell to be written on the row where that has the
-    // blank's background, so that it needs no SGR then; else the cheaper of
-    // the blank's own and the pen of now on its background. Where the
-    // terminal cannot erase, a blank written takes its own pen, so that a
-    // field of blanks is ready for typing.
-    auto blank_pen = [&](int x, bool erase) {
-        erase = erase || rcaps.el[0];
-        uint32_t key = j.want[x];
-        if (draws(at, key)) return at.pen;
-        const look &own = rs.styles[j.attrs[x]];
-        const look *next = next_text[x] >= 0 ? &rs.styles[j.attrs[next_text[x]]] : j.then;
-        if (next && next->bg == own.bg && !next->rev && !next->ul) return *next;
-        if (erase && at.pen_known) {
-            look near = at.pen;
-            near.bg = own.bg, near.rev = near.ul = false;
-            if (pen_cost(at, near) < pen_cost(at, own)) return near;
-        }
-        return own;
-    };
-    auto pen_at = [&](int x) { return (j.want[x] & blank_key) ? blank_pen(x, false) : rs.styles[j.attrs[x]]; };
-    // The last cell of the run of cells like the one at x that must change
-    // (x where none after it must).
-    auto run_end = [&](int x) { return int(run_last[x]); };
-    bool repeats = rcaps.has_param[param_rep];
-    // Bytes for n more of a glyph of one byte: REP or the glyph again.
-    auto more_cost = [&](int n) {
-        if (n <= 0) return size_t(0);
-        size_t r = repeats ? len_or_dear(counted(param_rep, n)) : too_dear;
-        return std::min(r, size_t(n));
-    };
-    auto one_byte = [&](int x) { return glyph_of_key(j.want[x]).len == 1; };
-    bool glyph_first = false;
-    // The cell at x, and after it a repeat of it to the end of its run where
-    // that is cheaper.
-    auto write_run = [&](int x) {
-        uint32_t key = j.want[x];
-        const render_glyph &g = glyph_of_key(key);
-        set_pen(o, at, pen_at(x));
-        set_acs(o, at, g.acs);
-        o.put(g.bytes, g.len);
-        shown_now(x, key);
-        glyph_first = false;
-        int more = 0;
-        if (g.len == 1 && repeats) {
-            int end = run_end(x);
-            const char *rep = counted(param_rep, end - x);
-            if (end > x && rep[0] && std::strlen(rep) < size_t(end - x)) {
-                o.put(rep);
-                for (int z = x + 1; z <= end; ++z)
-                    shown_now(z, key);
-                more = end - x;
-            }
-        }
-        x += 1 + more;
-        at.col = x;
-        // At the right margin the terminal's cursor waits to wrap; where
-        // it stands then is up to the terminal, unless it wraps late.
-        if (x == screen_cols) {
-            at.col = screen_cols - 1;
-            at.waiting = rcaps.wraps_late;
-            at.known = rcaps.wraps_late;
-        }
-        return x;
-    };
-
-    int x = next_need(0);
+    row_pass p{o, at, j, erase_at};
+    find_changes(p);
+    int x = next_need(p, 0);
     if (x > j.last) return 0;
     if (enter_at > x) return too_dear;
-    // Into the row: on from the cursor on this row; or from the end of the
-    // row before where the cursor waits to wrap (the first character
-    // written must need no attribute then); or a move, perhaps to a cell
-    // before the first that must change, to write or erase from there.
-    bool write_here = false;
-    if (at.known && !at.waiting && at.row == j.r && at.col <= x && enter_at < 0) {
-        x = at.col;
-    } else {
-        int to = enter_at < 0 ? x : enter_at;
-        move_plan m = plan_move(at, j.r, to);
-        size_t wrap = at.known && at.waiting && at.row == j.r - 1 && rcaps.wraps_late && to == x
-                          ? rewrite_cost(at, 0, x)
-                          : too_dear;
-        if (wrap < too_dear && x == 0 && !draws(at, j.want[0])) wrap = too_dear;
-        if (wrap < m.cost) {
-            at.row = j.r, at.col = 0, at.waiting = false;
-            rewrite(0, x);
-            glyph_first = x == 0;
-        } else {
-            do_move(o, at, m, j.r, to);
-            write_here = to < x;
-            x = to;
-        }
-    }
+    x = enter_row(p, x, enter_at);
     if (erase_at >= 0 && erase_at < x) return too_dear;
-
     while (x <= j.last) {
-        if (!needs(x) && !write_here) {
-            int y = next_need(x);
+        if (!needs(p, x) && !p.write_here) {
+            int y = next_need(p, x);
             if (y > j.last) break;
-            // Writing the cells between again, or a move; or, inside a run of
-            // one glyph, writing it from here with a repeat to its end.
-            move_plan m = plan_move(at, j.r, y);
-            size_t gap = rewrite_cost(at, x, y, m.cost);
-            if (repeats && one_byte(x) && run_end(x) >= y) {
-                int end = run_end(y);
-                if (1 + more_cost(end - x) < std::min(gap, m.cost) + 1 + more_cost(end - y)) {
-                    x = write_run(x);
-                    continue;
-                }
-            }
-            if (gap < m.cost)
-                rewrite(x, y);
-            else
-                do_move(o, at, m, j.r, y);
-            x = y;
+            x = cross_gap(p, x, y);
             continue;
         }
-        write_here = false;
-        uint32_t key = j.want[x];
-        bool blank = key & blank_key;
-        if (x == erase_at && erased < 0) {
-            if (glyph_first || !blank) return too_dear;
-            look p = blank_pen(x, true);
-            if (p.rev || p.ul || !el_allowed(p.bg)) return too_dear;
-            set_pen(o, at, p);
-            o.put(rcaps.el);
-            erased = int(key & 0xFF);
-            for (int y = x; y < screen_cols; ++y)
-                shown_now(y, key);
+        p.write_here = false;
+        if (x == erase_at && p.erased < 0) {
+            if (!erase_rest(p, x)) return too_dear;
             continue;
         }
-        // Blanks up to the last of them that must change, then a move on:
-        // ECH where that costs less than writing them.
-        if (blank && !glyph_first && rcaps.has_param[param_ech]) {
-            look p = blank_pen(x, true);
-            int end = run_end(x);
-            int k = end - x + 1, after = next_need(end + 1);
-            size_t erase = len_or_dear(counted(param_ech, k)) + pen_cost(at, p);
-            look w = blank_pen(x, false);
-            size_t written = pen_cost(at, w) + acs_cost(at, false) + 1 + more_cost(k - 1);
-            if (after <= j.last) {
-                terminal_at t = at;
-                t.pen = w, t.pen_known = true, t.acs_on = false, t.acs_known = true;
-                t.col = end + 1;
-                written += std::min(rewrite_cost(t, end + 1, after), plan_move(t, j.r, after).cost);
-                t.pen = p;
-                t.col = x;
-                erase += plan_move(t, j.r, after).cost;
-            }
-            if (erase < written && !p.rev && !p.ul) {
-                set_pen(o, at, p);
-                o.put(counted(param_ech, k));
-                for (int z = x; z <= end; ++z)
-                    shown_now(z, key);
-                if (after > j.last) break;
-                do_move(o, at, plan_move(at, j.r, after), j.r, after);
-                x = after;
-                continue;
-            }
-        }
-        x = write_run(x);
+        int after = erase_blanks(p, x);
+        x = after >= 0 ? after : write_run(p, x);
     }
     return o.n - start;
 }
