@@ -3,7 +3,8 @@
 // the program the recording, replay and flight recorder examples of
 // docs/recordings.md run.
 //
-//   + and -   count up and down
+//   + and -   count up and down, by 1 or by TALLY_STEP from the
+//             environment (a changed program, for the shrinking example)
 //   S, R      save the count to TALLY.DAT, recall it from there
 //   Q, Esc    leave (status 0); X leaves with status 3
 //   !         a deliberate fault: a write through a bad pointer (SIGSEGV)
@@ -80,13 +81,15 @@ int main() {
     scr_goto(20, 10);
     scr_puts("+ - count   S save   R recall   Q quit   X quit with status 3");
     cursor_hide();
+    const char *step_text = std::getenv("TALLY_STEP");
+    int step = step_text && std::atoi(step_text) > 0 ? std::atoi(step_text) : 1;
     int count = 0;
     show(count, "");
     for (;;) {
         int key = key_wait();
         switch (key < 256 ? std::toupper(key) : key) {
-        case '+': show(++count, ""); break;
-        case '-': show(--count, ""); break;
+        case '+': show(count += step, ""); break;
+        case '-': show(count -= step, ""); break;
         case 'S': show(count, save(count) ? "Saved.           " : "Could not save."); break;
         case 'R': show(count, recall(count) ? "Recalled.        " : "Nothing to recall."); break;
         case 'Q':

@@ -641,6 +641,8 @@ struct run_state {
     int keys = 0;
     uint8_t mouse_held = 0;  // the buttons after the last mouse event raised
     std::string difference;
+    const char *kind = "";       // the difference's kind (replay_verdict)
+    std::string detail;          // and what more tells it from another of its kind
     screen_image expected;       // the screen as the recording shows it so far
     bool screened_here = false;  // on_screen was called where the replay stopped
     bool picture = false;        // and the recording showed the screen there
@@ -659,8 +661,10 @@ std::string where() { return "point " + std::to_string(st().point) + ", tick " +
 // The first st().difference. It is noted before the program is left where it
 // is (halt): nothing that owns memory may stay on the program's stack,
 // which is never unwound.
-void note(std::string what) {
-    if (st().difference.empty()) st().difference = std::move(what);
+void note(const char *kind, std::string what) {
+    if (!st().difference.empty()) return;
+    st().difference = std::move(what);
+    st().kind = kind;
 }
 void halt() {
     if (st().hooks.halt) st().hooks.halt();
@@ -686,8 +690,8 @@ void screen_differs(const event &e) {
                                  st().expected.shape_start, st().expected.shape_end) == e.value;
     std::string what = at(e.line) + "the screen before key " + std::to_string(st().keys + 1) +
                        " differs from the recorded one (" + where() + ")";
-    note(st().picture ? what + ":\n" + screen_diff(st().expected, st().replayed)
-                      : what + "; the recording holds only its digest");
+    note("screen", st().picture ? what + ":\n" + screen_diff(st().expected, st().replayed)
+                                : what + "; the recording holds only its digest");
 }
 
 // A seen line: the wait the person saw, and the st().keys to come.
@@ -696,7 +700,8 @@ bool check_seen(const event &e, bool idle) {
     if (st().hooks.on_screen) st().hooks.on_screen(st().keys, st().hooks.ctx);
     st().screened_here = true;
     if (!idle) {
-        note(at(e.line) + "the program was waiting for a key here; in the replay it is not (" + where() + ")");
+        note("not-waiting",
+             at(e.line) + "the program was waiting for a key here; in the replay it is not (" + where() + ")");
         return false;
     }
     if (machine_screen_digest() == e.value) return !(st().screened_here = false);
@@ -705,9 +710,10 @@ bool check_seen(const event &e, bool idle) {
 }
 
 // How the run ended, against how the recording ends.
-std::string judge_end(bool ended, int status) {
+std::string judge_end(bool ended, int status, const char *&kind) {
     const recording &r = st().loaded;
     if (!ended) {
+        kind = "waits";
         if (st().next_event < r.events.size())
             return at(r.events[st().next_event].line) + "the replay waits for a key at " + where() +
                    "; the recording gives its next event at point " + std::to_string(r.events[st().next_event].point);
@@ -716,27 +722,60 @@ std::string judge_end(bool ended, int status) {
                                             std::to_string(r.exit.point) + "); the replay waits for a key at " + where()
                                       : "the recorded program ended; the replay waits for a key at " + where());
     }
+    kind = "ended";
     if (st().next_event < r.events.size())
         return at(r.events[st().next_event].line) + "the replay ended (status " + std::to_string(status) + ") at " +
                where() + "; the recording goes on";
+    kind = "not-crashed";
     if (r.crash_signal)
         return at(r.exit.line) + "the recorded program crashed (" + r.crash_name + " at point " +
                std::to_string(r.exit.point) + "); the replay ended with status " + std::to_string(status) + " at " +
                where();
+    kind = "end-point";
     if (st().point != r.exit.point || pc_tick_count() != r.exit.tick)
         return at(r.exit.line) + "the recorded program ended at point " + std::to_string(r.exit.point) + ", tick " +
                std::to_string(r.exit.tick) + "; the replay ended at " + where();
+    kind = "exit-status";
+    st().detail = std::to_string(int(r.exit.value)) + " " + std::to_string(status);
     if (status != int(r.exit.value))
         return at(r.exit.line) + "exit status " + std::to_string(int(r.exit.value)) + " recorded, " +
                std::to_string(status) + " replayed";
+    kind = "final-screen", st().detail.clear();
     if (script_capture() != r.final_screen) {
         st().picture = true, st().expected = r.final_screen, st().replayed = script_capture();
         return "line " + std::to_string(r.screen_line) + ": the final screen differs from the recorded one:\n" +
                screen_diff(r.final_screen, st().replayed);
     }
+    kind = "clock";
     if (st().next_now < r.nows.size())
         return at(r.nows[st().next_now].line) + "the recorded program read the clock here; the replay did not";
     return "";
+}
+
+// Where two screens differ and what the second shows there: runs of cells
+// as ROW.COL-ROW.COL=HEX (from 1; four hex digits a cell of `b`), one space
+// apart, and "cursor=ROW.COL.START.END" when the cursor or its shape does.
+std::string differing_cells(const screen_image &a, const screen_image &b) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    auto differs = [&](int k) { return std::memcmp(a.cells + k * 2, b.cells + k * 2, 2) != 0; };
+    auto cell = [](int k) { return std::to_string(k / screen_cols + 1) + "." + std::to_string(k % screen_cols + 1); };
+    for (int i = 0; i < screen_rows * screen_cols; ++i) {
+        if (!differs(i)) continue;
+        int last = i;
+        while (last + 1 < screen_rows * screen_cols && differs(last + 1))
+            ++last;
+        out += (out.empty() ? "" : " ") + cell(i) + "-" + cell(last) + "=";
+        for (int k = i * 2; k < (last + 1) * 2; ++k)
+            out += hex[b.cells[k] >> 4], out += hex[b.cells[k] & 15];
+        i = last;
+    }
+    if (a.cursor_row != b.cursor_row || a.cursor_col != b.cursor_col || a.shape_start != b.shape_start ||
+        a.shape_end != b.shape_end)
+        out += std::string(out.empty() ? "" : " ") + "cursor=" + std::to_string(b.cursor_row + 1) + "." +
+               std::to_string(b.cursor_col + 1) + "." + std::to_string(b.shape_start) + "." +
+               std::to_string(b.shape_end);
+    return out;
 }
 
 // The files the recording names but does not hold, and are not here.
@@ -783,6 +822,8 @@ void replay_begin(const replay_engine_hooks &h) {
     st().point = 0;
     st().keys = 0;
     st().difference.clear();
+    st().kind = "";
+    st().detail.clear();
     st().expected = screen_image{};
     st().expected.shape_start = st().expected.shape_end = 0;
     st().screened_here = st().picture = false;
@@ -793,14 +834,15 @@ void replay_point(bool idle) {
     if (!st().difference.empty()) return;
     const auto &events = st().loaded.events;
     if (st().next_event == events.size() && st().point > st().loaded.exit.point) {
-        note(at(st().loaded.exit.line) + (st().loaded.crash_signal ? "the recorded program had crashed by " + where()
+        note("ended-before",
+             at(st().loaded.exit.line) + (st().loaded.crash_signal ? "the recorded program had crashed by " + where()
                                                                    : "the recorded program had ended by " + where()));
         return halt();
     }
     for (; st().next_event < events.size() && events[st().next_event].point == st().point; ++st().next_event) {
         const event &e = events[st().next_event];
         if (e.tick != pc_tick_count()) {
-            note(at(e.line) + "recorded at tick " + std::to_string(e.tick) + ", replayed at " + where());
+            note("tick", at(e.line) + "recorded at tick " + std::to_string(e.tick) + ", replayed at " + where());
             return halt();
         }
         switch (e.what) {
@@ -835,10 +877,11 @@ void replay_now(pc_datetime &t) {
         return;
     }
     if (st().next_now < st().loaded.nows.size())
-        note(at(st().loaded.nows[st().next_now].line) + "the recorded program read the clock at point " +
-             std::to_string(st().loaded.nows[st().next_now].point) + "; the replay reads it at " + where());
+        note("clock", at(st().loaded.nows[st().next_now].line) + "the recorded program read the clock at point " +
+                          std::to_string(st().loaded.nows[st().next_now].point) + "; the replay reads it at " +
+                          where());
     else
-        note("the replay reads the clock at " + where() + "; the recorded program did not");
+        note("clock", "the replay reads the clock at " + where() + "; the recorded program did not");
     halt();
 }
 
@@ -846,7 +889,7 @@ bool replay_stopped() { return !st().difference.empty(); }
 uint64_t replay_points() { return st().point; }
 
 replay_verdict replay_finish(const char *path, bool ended, int status) {
-    if (st().difference.empty()) st().difference = judge_end(ended, status);
+    if (st().difference.empty()) st().difference = judge_end(ended, status, st().kind);
     if (!st().screened_here && st().hooks.on_screen) st().hooks.on_screen(st().keys, st().hooks.ctx);
     st().screened_here = true;
     replay_verdict v;
@@ -859,12 +902,36 @@ replay_verdict replay_finish(const char *path, bool ended, int status) {
     v.status = 1;
     v.has_screens = st().picture;
     if (st().picture) v.expected = st().expected, v.replayed = st().replayed;
+    v.kind = st().kind;
+    v.line = st().difference.rfind("line ", 0) == 0 ? std::atoi(st().difference.c_str() + 5) : 0;
+    v.detail = st().picture ? differing_cells(v.expected, v.replayed) : v.kind == "screen" ? "digest" : st().detail;
     // "line N: ..." reads as "path:N: ...", as compilers name a line.
     bool numbered = st().difference.rfind("line ", 0) == 0;
     v.message = path;
     v.message.append(numbered ? ":" : ": ").append(st().difference, numbered ? 5 : 0);
     v.message += missing_files();
     return v;
+}
+
+bool replay_expected_at(int line, screen_image &out) {
+    screen_image shown{};
+    shown.shape_start = shown.shape_end = 0;
+    for (const event &e : st().loaded.events) {
+        if (e.what != kind::seen) continue;
+        for (uint32_t k = e.first_patch; k < e.first_patch + e.patches; ++k) {
+            const patch &c = st().loaded.patches[k];
+            const uint8_t *b = st().loaded.bytes.data() + c.bytes;
+            if (c.at == cursor_patch)
+                shown.cursor_row = b[0], shown.cursor_col = b[1], shown.shape_start = b[2], shown.shape_end = b[3];
+            else
+                std::memcpy(shown.cells + c.at * 2, b, size_t(c.count) * 2);
+        }
+        if (e.line != line) continue;
+        out = shown;
+        return screen_digest(shown.cells, shown.cursor_row, shown.cursor_col, shown.shape_start, shown.shape_end) ==
+               e.value;
+    }
+    return false;
 }
 
 bool replay_next_inputs(std::vector<replay_input> &out) {

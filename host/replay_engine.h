@@ -82,11 +82,24 @@ uint64_t replay_points();
 struct replay_verdict {
     int status = 2;
     std::string message;
+    // A difference's kind, with the recording's line and what tells it
+    // from another of its kind: "screen" (at a wait; the cells that
+    // differ, or "digest" where the recording holds no picture),
+    // "final-screen" (the cells), "exit-status" (recorded and replayed),
+    // "not-waiting", "waits", "ended", "ended-before", "not-crashed",
+    // "end-point", "tick" or "clock".
+    std::string kind;
+    int line = 0;
+    std::string detail;
     int keys = 0;
     bool has_screens = false;
     screen_image expected, replayed;
 };
 replay_verdict replay_finish(const char *path, bool ended, int status);
+
+// The screen the recording shows at its seen line `line`; false when that
+// is no seen line, or the recording holds its digest alone there.
+bool replay_expected_at(int line, screen_image &out);
 
 // The recording's inputs without their points, for a run that gives them
 // at the program's waits in their order and records it anew (a recording

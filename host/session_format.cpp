@@ -69,6 +69,14 @@ void row_changes(std::string &out, const recorded_screen &shown, const uint8_t *
 
 }  // namespace
 
+std::string screen_lines(const uint8_t *page, int row, int col, int shape_start, int shape_end) {
+    std::string out;
+    for (int r = 0; r < screen_rows; ++r)
+        cells_line(out, page, r, 0, screen_cols - 1);
+    return out + "cursor " + std::to_string(row + 1) + " " + std::to_string(col + 1) + " " +
+           std::to_string(shape_start) + " " + std::to_string(shape_end) + "\n";
+}
+
 std::string screen_changes(recorded_screen &shown) {
     if (shown.budget == 0) return "";
     const uint8_t *page = pc_screen();

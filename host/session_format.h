@@ -54,4 +54,8 @@ struct recorded_screen {
 // nothing changed, or once the budget is spent.
 std::string screen_changes(recorded_screen &shown);
 
+// The lines of a whole screen in the same form: a cells line for each row,
+// then the cursor line.
+std::string screen_lines(const uint8_t *page, int row, int col, int shape_start, int shape_end);
+
 }  // namespace qox1::detail

@@ -51,6 +51,15 @@ mode_state &ms() {
     return s;
 }
 bool break_owed = false;  // a break went in since the last return from a wait
+// QOX1_SHRINK_VERDICT: where a child of the shrinker says how its replay
+// ended, in one line (KIND LINE DETAIL), for the shrinker to compare.
+int verdict_fd = -1;
+
+void tell_shrinker(const char *text, size_t n) {
+    if (verdict_fd < 0) return;
+    ssize_t w = write(verdict_fd, text, n);
+    (void)w;
+}
 
 [[noreturn]] void leave(int status) {
     std::fflush(stderr);
@@ -98,6 +107,8 @@ void remove_scratch() {
     if (v.has_screens) write_screen(v.keys, v.expected, ".expected");
     remove_scratch();
     std::fprintf(stderr, "%s\n", v.message.c_str());
+    std::string told = v.status == 0 ? "identical 0\n" : v.kind + " " + std::to_string(v.line) + " " + v.detail + "\n";
+    tell_shrinker(told.data(), told.size());
     if (!ms().write_fault.empty()) {
         std::fprintf(stderr, "%s: screens could not be written: %s\n", program_invocation_short_name,
                      ms().write_fault.c_str());
@@ -270,6 +281,9 @@ void on_crash(int sig) {
     }
     ssize_t w = write(2, t.buf, t.n);
     (void)w;
+    text_buffer told;
+    told.add(same ? "reproduced 0 " : "crash 0 "), told.add(name), told.add(" "), told.add(at, at_len), told.add("\n");
+    tell_shrinker(told.buf, told.n);
     _exit(same ? 0 : 1);
 }
 
@@ -319,38 +333,9 @@ void screen_folder(const char *variable, std::string &out) {
     if (fault) unusable(std::string(variable) + " " + dir + ": " + fault);
 }
 
-}  // namespace
-
-bool replay_mode_start() {
-    const char *file = std::getenv("QOX1_REPLAY");
-    if (!file || !*file) return false;
-    ms().path = absolute(file);
-    screen_folder("QOX1_REPLAY_SCREENS", ms().screens_dir);
-    screen_folder("QOX1_REPLAY_SVG", ms().svg_dir);
-    std::string why;
-    if (!replay_load(ms().path.c_str(), why)) unusable(why);
-    if (const char *out = std::getenv("QOX1_SHRINK"); out && *out) shrink_run(ms().path, out);
-    const char *anew_to = std::getenv("QOX1_REPLAY_RECORD");
-    anew = anew_to && *anew_to;
-    const replay_head &h = replay_loaded();
-    if (h.program != program_invocation_short_name)
-        unusable(ms().path + ":2: a recording of '" + h.program + "', not of '" + program_invocation_short_name + "'");
-    for (int n = h.keys; n > 9999; n /= 10)
-        ++ms().name_digits;
-    crash_prefix_len = size_t(std::snprintf(crash_prefix, sizeof crash_prefix, "%s: ", ms().path.c_str()));
-    if (crash_prefix_len >= sizeof crash_prefix) crash_prefix_len = sizeof crash_prefix - 1;
-
-    enter_folder();
-    if (!replay_lay_out_files(why)) {
-        remove_scratch();
-        unusable(ms().path + ": " + why);
-    }
-    // What the program writes on standard output is not the replay's.
-    std::fflush(stdout);
-    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null >= 0) dup2(null, 1), close(null);
-
-    catch_crashes();
+// The machine, with the replay's hooks (or, recording anew into `anew_to`,
+// those that record), and the mouse the recorded machine had.
+void power_on(const replay_head &h, const char *anew_to) {
     pc_host hooks;
     hooks.idle = host_idle;
     hooks.bell = host_bell;
@@ -377,6 +362,43 @@ bool replay_mode_start() {
     int buttons = h.mouse_buttons >= 0 ? h.mouse_buttons : m && std::strcmp(m, "0") == 0 ? 0 : 3;
     pc_mouse_attach(buttons);
     if (anew) record_mouse_buttons(buttons);
+}
+
+}  // namespace
+
+bool replay_mode_start() {
+    const char *file = std::getenv("QOX1_REPLAY");
+    if (!file || !*file) return false;
+    ms().path = absolute(file);
+    screen_folder("QOX1_REPLAY_SCREENS", ms().screens_dir);
+    screen_folder("QOX1_REPLAY_SVG", ms().svg_dir);
+    std::string why;
+    if (!replay_load(ms().path.c_str(), why)) unusable(why);
+    if (const char *out = std::getenv("QOX1_SHRINK"); out && *out) shrink_run(ms().path, out);
+    if (const char *v = std::getenv("QOX1_SHRINK_VERDICT"); v && *v)
+        verdict_fd = open(v, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    const char *anew_to = std::getenv("QOX1_REPLAY_RECORD");
+    anew = anew_to && *anew_to;
+    const replay_head &h = replay_loaded();
+    if (h.program != program_invocation_short_name)
+        unusable(ms().path + ":2: a recording of '" + h.program + "', not of '" + program_invocation_short_name + "'");
+    for (int n = h.keys; n > 9999; n /= 10)
+        ++ms().name_digits;
+    crash_prefix_len = size_t(std::snprintf(crash_prefix, sizeof crash_prefix, "%s: ", ms().path.c_str()));
+    if (crash_prefix_len >= sizeof crash_prefix) crash_prefix_len = sizeof crash_prefix - 1;
+
+    enter_folder();
+    if (!replay_lay_out_files(why)) {
+        remove_scratch();
+        unusable(ms().path + ": " + why);
+    }
+    // What the program writes on standard output is not the replay's.
+    std::fflush(stdout);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) dup2(null, 1), close(null);
+
+    catch_crashes();
+    power_on(h, anew_to);
     replay_begin({halt, raise_break, on_screen, nullptr});
     return true;
 }

@@ -68,6 +68,57 @@ echo "$err" | grep -q "^  expected |.*Count:      1" && echo "$err" | grep -q "^
     fail "the difference shows no screens: $err"
 pass "an edited key: $(echo "$err" | head -n 1)"
 
+# After a change to the program (here TALLY_STEP=2: + counts by two) the
+# session replays with a difference; shrunk, it is shorter and fails the
+# same way: at the screen before the same key, the same cells differing
+# from the same expectation. And one whose exit status no longer comes.
+self_replay "$E2E_DIR/count.rec" TALLY_STEP=2
+[ "$status" = 1 ] || fail "the changed program replays the session with status $status: $err"
+first=$(echo "$err" | sed -n '1s/^[^ ]*: //p')
+rows=$(echo "$err" | grep -E '^  (expected|actual) ')
+[[ $first == "the screen before key 2 differs"* ]] && [ "$(echo "$rows" | wc -l)" = 2 ] ||
+    fail "the changed program's difference: $err"
+shrink() {
+    err=$(cd "$E2E_DIR" && env QOX1_REPLAY="$1" QOX1_SHRINK="$2" QOX1_SHRINK_SECONDS=30 "${@:3}" "$DEMO" \
+        </dev/null 2>&1 >/dev/null)
+    status=$?
+    before=$(echo "$err" | sed -n 's/^shrunk: \([0-9]*\) inputs before, \([0-9]*\) after.*/\1/p')
+    after=$(echo "$err" | sed -n 's/^shrunk: \([0-9]*\) inputs before, \([0-9]*\) after.*/\2/p')
+    [ "$status" = 0 ] && [ -n "$after" ] && [ "$after" -lt "$before" ] || fail "shrinking $1: $err (status $status)"
+    [ "$(grep -cE '^(tick|key|break) ' "$2")" = "$after" ] || fail "the report's count is not $2's: $err"
+}
+shrink "$E2E_DIR/count.rec" "$E2E_DIR/count-short.rec" TALLY_STEP=2
+said=$err
+self_replay "$E2E_DIR/count-short.rec" TALLY_STEP=2
+[ "$status" = 1 ] && [[ $(echo "$err" | sed -n '1s/^[^ ]*: //p') == "the screen before key 2 differs"* ]] &&
+    [ "$(echo "$err" | grep -E '^  (expected|actual) ')" = "$rows" ] ||
+    fail "the shrunk recording does not fail the same way: $err (status $status)"
+pass "a difference after a change, $said; still $(echo "$err" | head -n 1 | cut -d' ' -f2-7)"
+
+sed 's/^exit \([0-9]* [0-9]*\) 0$/exit \1 3/' "$E2E_DIR/count.rec" >"$E2E_DIR/status.rec"
+shrink "$E2E_DIR/status.rec" "$E2E_DIR/status-short.rec"
+said=$err
+self_replay "$E2E_DIR/status-short.rec"
+[ "$status" = 1 ] && [[ $err == "$E2E_DIR/status-short.rec:"*": exit status 3 recorded, 0 replayed" ]] ||
+    fail "the shrunk recording of another status: $err (status $status)"
+pass "another exit status, $said"
+
+# What cannot be shrunk: a session the program replays identically, and a
+# difference no shorter recording carries (the program ending at another
+# point than recorded).
+shrink_refused() {
+    err=$(cd "$E2E_DIR" && env QOX1_REPLAY="$1" QOX1_SHRINK="$E2E_DIR/none.rec" "$DEMO" </dev/null 2>&1 >/dev/null)
+    status=$?
+    [ "$status" = "$2" ] && [ "$err" = "$1: $3" ] && [ ! -e "$E2E_DIR/none.rec" ] ||
+        fail "shrinking $1: \"$err\" (status $status)"
+}
+shrink_refused "$E2E_DIR/count.rec" 1 "the program replays it identically and ends with status 0: nothing to shrink"
+line=$(grep -n '^exit ' "$E2E_DIR/count.rec" | cut -d: -f1)
+awk -v n="$line" 'NR == n { $2 = $2 + 1 } { print }' "$E2E_DIR/count.rec" >"$E2E_DIR/point.rec"
+shrink_refused "$E2E_DIR/point.rec" 2 \
+    "cannot shrink: its first difference (end-point, line $line) is not one a shorter recording carries"
+pass "nothing to shrink in an identical replay, and an end at another point cannot be carried: status 1 and 2"
+
 # Each way to end, with the flight recorder on: the key, and the recording's
 # last event (none for a clean end). Each crash names its code point, where
 # in tally it came from; a replay reproduces it at the same one.
