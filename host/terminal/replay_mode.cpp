@@ -379,6 +379,8 @@ bool replay_mode_start() {
         verdict_fd = open(v, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
     const char *anew_to = std::getenv("QOX1_REPLAY_RECORD");
     anew = anew_to && *anew_to;
+    // Named from where the program was started, not from the replay's folder.
+    std::string anew_path = anew ? absolute(anew_to) : "";
     const replay_head &h = replay_loaded();
     if (h.program != program_invocation_short_name)
         unusable(ms().path + ":2: a recording of '" + h.program + "', not of '" + program_invocation_short_name + "'");
@@ -398,7 +400,7 @@ bool replay_mode_start() {
     if (null >= 0) dup2(null, 1), close(null);
 
     catch_crashes();
-    power_on(h, anew_to);
+    power_on(h, anew_path.c_str());
     replay_begin({halt, raise_break, on_screen, nullptr});
     return true;
 }

@@ -68,6 +68,46 @@ echo "$err" | grep -q "^  expected |.*Count:      1" && echo "$err" | grep -q "^
     fail "the difference shows no screens: $err"
 pass "an edited key: $(echo "$err" | head -n 1)"
 
+# A recording as a test (qox1_add_replay_test's runner): one whose
+# expected screens and digests are not the program's fails with the screen
+# diff; QOX1_UPDATE_GOLDEN=1 rewrites them from the replay, its inputs kept,
+# and the test passes; where CI=true it is refused and the file left as it
+# was. The recordings: the session as the counting-by-two program showed it
+# (recorded anew: other screens, other digests), and one with the digest of
+# its third wait edited.
+RUNNER=$(cd "$(dirname "$0")/../.." && pwd)/cmake/qox1ReplayTestRun.cmake
+replay_test() {
+    out=$(env -u QOX1_UPDATE_GOLDEN -u CI "$@" cmake -DQOX1_PROGRAM="$DEMO" -DQOX1_RECORDING="$rec" -P "$RUNNER" 2>&1)
+    status=$?
+}
+inputs() { grep -E '^(tick|key|mouse|break|file|data|absent|buttons) ' "$1" | cut -d' ' -f1,4-; }
+(cd "$E2E_DIR" && TALLY_STEP=2 QOX1_REPLAY=count.rec QOX1_REPLAY_RECORD=by-two.rec "$DEMO" </dev/null 2>/dev/null) ||
+    fail "the session could not be recorded anew by the counting-by-two program"
+awk '/^seen / && ++n == 3 { $4 = "00000000" } { print }' "$E2E_DIR/count.rec" >"$E2E_DIR/digest.rec"
+for case in "by-two.rec|the screen before key 2 differs" "digest.rec|the screen before key 3 differs"; do
+    rec=$E2E_DIR/${case%%|*}
+    cmp -s "$rec" "$E2E_DIR/count.rec" && fail "$rec is the session as recorded"
+    cp "$rec" "$rec.before"
+    replay_test
+    [ "$status" != 0 ] && echo "$out" | grep -q "${case#*|}" ||
+        fail "${case%%|*}: the test passed or said no difference: $out"
+    [ "${case%%|*}" = digest.rec ] || echo "$out" | grep -q "^  expected |.*Count:      2" ||
+        fail "${case%%|*}: no expected screen in the diff: $out"
+    replay_test CI=true QOX1_UPDATE_GOLDEN=1
+    [ "$status" != 0 ] && echo "$out" | grep -q "refused where CI=true" && cmp -s "$rec" "$rec.before" ||
+        fail "${case%%|*}: QOX1_UPDATE_GOLDEN=1 where CI=true: $out (status $status)"
+    replay_test QOX1_UPDATE_GOLDEN=1
+    [ "$status" = 0 ] || fail "${case%%|*}: QOX1_UPDATE_GOLDEN=1: $out"
+    [ "$(inputs "$rec")" = "$(inputs "$rec.before")" ] ||
+        fail "${case%%|*}: the inputs changed: $(diff <(inputs "$rec.before") <(inputs "$rec"))"
+    [ "$(grep '^seen ' "$rec" | cut -d' ' -f4)" = "$(grep '^seen ' "$E2E_DIR/count.rec" | cut -d' ' -f4)" ] ||
+        fail "${case%%|*}: the digests are not the program's: $(diff <(grep '^seen ' "$E2E_DIR/count.rec") <(grep '^seen ' "$rec"))"
+    [ ! -e "$rec.new" ] || fail "${case%%|*}: the new recording was left beside it"
+    replay_test
+    [ "$status" = 0 ] && echo "$out" | grep -q identical || fail "${case%%|*}: rewritten, the test says: $out"
+    pass "a recording as a test, ${case%%|*}: its screen diff, refused where CI=true, rewritten and identical"
+done
+
 # After a change to the program (here TALLY_STEP=2: + counts by two) the
 # session replays with a difference; shrunk, it is shorter and fails the
 # same way: at the screen before the same key, the same cells differing
