@@ -802,6 +802,85 @@ void send_row(sink &o, const row_job &j) {
     do_row(o, rs.at, j, best_enter, best_erase);
 }
 
+// The page as keys, and for each row the look of the first cell not blank
+// that changes on it.
+struct page_keys {
+    uint32_t want[screen_rows][screen_cols];
+    uint8_t attrs[screen_rows][screen_cols];
+    int text[screen_rows + 1];  // its attribute, or -1; then of the first such on a later row
+    bool any[screen_rows];      // a cell changes on the row
+};
+
+void read_page(page_keys &k, const uint8_t *page, int top, int rows) {
+    for (int r = 0; r < rows; ++r) {
+        const uint8_t *src = page + (top + r) * row_bytes;
+        k.any[r] = false, k.text[r] = -1;
+        for (int c = 0; c < screen_cols; ++c) {
+            k.attrs[r][c] = src[cell_bytes * c + 1];
+            k.want[r][c] = key_of(src[cell_bytes * c], k.attrs[r][c]);
+            bool changes = k.want[r][c] != rs.shown[r][c];
+            k.any[r] = k.any[r] || changes;
+            if (changes && k.text[r] < 0 && !(k.want[r][c] & blank_key)) k.text[r] = k.attrs[r][c];
+        }
+    }
+    k.text[rows] = -1;
+    for (int r = rows - 1; r >= 0; --r)
+        if (k.text[r] < 0) k.text[r] = k.text[r + 1];
+}
+
+void send_rows(sink &o, const page_keys &k, int rows) {
+    for (int r = 0; r < rows; ++r) {
+        if (!k.any[r]) continue;
+        // A terminal that scrolls when its bottom right cell is written
+        // never has that cell written.
+        int last = rcaps.last_cell_scrolls && r == rcaps.rows - 1 ? screen_cols - 2 : screen_cols - 1;
+        const look *then = k.text[r + 1] >= 0 ? &rs.styles[k.text[r + 1]] : nullptr;
+        send_row(o, {r, k.want[r], k.attrs[r], rs.shown[r], last, then});
+    }
+}
+
+// The cursor where it goes: a move, the cells before it written again, or
+// back to where the frame began (`start`, saved in the `front` bytes of the
+// frame) and on from there. Returns whether it went back.
+bool place_cursor(sink &o, const terminal_at &start, size_t front, int row, int col) {
+    move_plan m = plan_move(rs.at, row, col);
+    size_t direct = m.cost, rewrite = too_dear;
+    const uint32_t *shown = rs.shown[row];
+    if (rs.at.known && !rs.at.waiting && rs.at.row == row && rs.at.col < col) {
+        rewrite = 0;
+        for (int x = rs.at.col; x < col && rewrite < too_dear; ++x)
+            rewrite = draws(rs.at, shown[x]) ? rewrite + glyph_of_key(shown[x]).len : too_dear;
+    }
+    direct = std::min(direct, rewrite);
+    move_plan from_start = plan_move(start, row, col);
+    size_t saved = rcaps.sc[0] && rcaps.rc[0] && start.known && !start.waiting && rs.out_len > front
+                       ? front + std::strlen(rcaps.rc) + from_start.cost
+                       : too_dear;
+    if (saved < direct) {
+        o.put(rcaps.rc);
+        rs.at = start;
+        do_move(o, rs.at, from_start, row, col);
+        return true;
+    }
+    if (rewrite <= m.cost) {
+        for (int x = rs.at.col; x < col; ++x) {
+            const render_glyph &g = glyph_of_key(shown[x]);
+            o.put(g.bytes, g.len);
+        }
+        rs.at.col = col;
+    } else {
+        do_move(o, rs.at, m, row, col);
+    }
+    return false;
+}
+
+// The cursor shown, in the look asked for.
+void show_cursor(sink &o, render_cursor look_of) {
+    if (rs.cursor_look == cursor_hidden || rs.cursor_look < 0) o.put(rcaps.cnorm);
+    if (rs.cursor_look != look_of) o.put(look_of == cursor_block ? rcaps.block : rcaps.underline);
+    rs.cursor_look = look_of;
+}
+
 }  // namespace
 
 void render_forget(bool cleared) {
@@ -828,67 +907,13 @@ const char *render_frame(const uint8_t *page, int mode, int top, int rows, int r
         o.put(rcaps.civis);
         rs.cursor_look = cursor_hidden;
     }
-    // The page as keys, and for each row the look of the first cell not
-    // blank that changes on it.
-    uint32_t want[screen_rows][screen_cols];
-    uint8_t attrs[screen_rows][screen_cols];
-    int text[screen_rows + 1];  // its attribute, or -1
-    bool any[screen_rows];
-    for (int r = 0; r < rows; ++r) {
-        const uint8_t *src = page + (top + r) * row_bytes;
-        any[r] = false, text[r] = -1;
-        for (int c = 0; c < screen_cols; ++c) {
-            attrs[r][c] = src[cell_bytes * c + 1];
-            want[r][c] = key_of(src[cell_bytes * c], attrs[r][c]);
-            bool changes = want[r][c] != rs.shown[r][c];
-            any[r] = any[r] || changes;
-            if (changes && text[r] < 0 && !(want[r][c] & blank_key)) text[r] = attrs[r][c];
-        }
-    }
-    text[rows] = -1;
-    for (int r = rows - 1; r >= 0; --r)
-        if (text[r] < 0) text[r] = text[r + 1];
-    for (int r = 0; r < rows; ++r) {
-        if (!any[r]) continue;
-        // A terminal that scrolls when its bottom right cell is written
-        // never has that cell written.
-        int last = rcaps.last_cell_scrolls && r == rcaps.rows - 1 ? screen_cols - 2 : screen_cols - 1;
-        send_row(o, {r, want[r], attrs[r], rs.shown[r], last, text[r + 1] >= 0 ? &rs.styles[text[r + 1]] : nullptr});
-    }
+    page_keys keys;
+    read_page(keys, page, top, rows);
+    send_rows(o, keys, rows);
     bool back = false;
     if (look_of != cursor_hidden) {
-        // The cursor where it goes: a move, the cells before it written
-        // again, or back to where the frame began and on from there.
-        move_plan m = plan_move(rs.at, row, col);
-        size_t direct = m.cost, rewrite = too_dear;
-        const uint32_t *shown = rs.shown[row];
-        if (rs.at.known && !rs.at.waiting && rs.at.row == row && rs.at.col < col) {
-            rewrite = 0;
-            for (int x = rs.at.col; x < col && rewrite < too_dear; ++x)
-                rewrite = draws(rs.at, shown[x]) ? rewrite + glyph_of_key(shown[x]).len : too_dear;
-        }
-        direct = std::min(direct, rewrite);
-        move_plan from_start = plan_move(start, row, col);
-        size_t saved = rcaps.sc[0] && rcaps.rc[0] && start.known && !start.waiting && rs.out_len > front
-                           ? front + std::strlen(rcaps.rc) + from_start.cost
-                           : too_dear;
-        if (saved < direct) {
-            back = true;
-            o.put(rcaps.rc);
-            rs.at = start;
-            do_move(o, rs.at, from_start, row, col);
-        } else if (rewrite <= m.cost) {
-            for (int x = rs.at.col; x < col; ++x) {
-                const render_glyph &g = glyph_of_key(shown[x]);
-                o.put(g.bytes, g.len);
-            }
-            rs.at.col = col;
-        } else {
-            do_move(o, rs.at, m, row, col);
-        }
-        if (rs.cursor_look == cursor_hidden || rs.cursor_look < 0) o.put(rcaps.cnorm);
-        if (rs.cursor_look != look_of) o.put(look_of == cursor_block ? rcaps.block : rcaps.underline);
-        rs.cursor_look = look_of;
+        back = place_cursor(o, start, front, row, col);
+        show_cursor(o, look_of);
         // A frame no key caused leaves the attributes as the cell under
         // the cursor has them, so that a character typed next needs none,
         // where the frame did not put them back already.
