@@ -91,7 +91,12 @@ int main() {
         case '+': show(count += step, ""); break;
         case '-': show(count -= step, ""); break;
         case 'S': show(count, save(count) ? "Saved.           " : "Could not save."); break;
-        case 'R': show(count, recall(count) ? "Recalled.        " : "Nothing to recall."); break;
+        case 'R': {
+            // recall sets count: it must run before count is read for show.
+            bool recalled = recall(count);
+            show(count, recalled ? "Recalled.        " : "Nothing to recall.");
+            break;
+        }
         case 'Q':
         case KEY_ESC: scr_color(7, 0), scr_clear(); return 0;
         case 'X': scr_color(7, 0), scr_clear(); return 3;
