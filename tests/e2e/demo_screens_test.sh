@@ -17,11 +17,6 @@ answer() {  # text typed into a field, the question it asks, the answer
     send "$3"
 }
 
-action_bar() {
-    send Escape
-    wait_row 25 "Go back and edit the above screen..." 5
-}
-
 send C
 wait_row 2 "QOX1 Character Entry Demonstration"
 wait_row 13 "State / Zip:"

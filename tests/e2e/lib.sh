@@ -12,6 +12,8 @@
 #   wait_style 8 10 "fg=4 bg=7" "bar on the first item"   # the same, waiting
 #   e2e_wait_exit 10; [ "$EXIT_STATUS" = 0 ]
 #   expect_terminal_restored
+#   enter_name ada; action_bar; back_and_exit 10    # the demo's character screen
+#   self_replay FILE [VAR=value...]      # QOX1_REPLAY=FILE: $out, $err, $status
 #
 # Every check fails the script with a message and the screen as it was.
 
@@ -218,6 +220,45 @@ wait_style() {
         sleep 0.05
     done
     fail "$4: row $1 column $2 is \"$(cell_style "$1" "$2")\", not \"$3\" after ${secs}s"
+}
+
+# The demo's character screen from the main menu: the first name typed and
+# confirmed, the last name's prompt up.
+enter_name() {
+    send C
+    wait_row 7 "Please enter the first name."
+    send -l "$1"
+    send Enter
+    wait_for "First name correct ? (Y/N)" 5
+    send y
+    wait_row 7 "Please enter the last name."
+}
+
+# Escape to the character screen's action bar.
+action_bar() {
+    send Escape
+    wait_row 25 "Go back and edit the above screen..." 5
+}
+
+# From the action bar back to the main menu, and out of the demo (seconds
+# to wait for its end, 10 by default).
+back_and_exit() {
+    send Q
+    wait_row 2 "Main Menu" 5
+    send E
+    e2e_wait_exit "${1:-10}"
+}
+
+# QOX1_REPLAY=FILE [VAR=value...] $DEMO, run in the scratch folder with no
+# terminal input: what it says on standard output in out, on standard
+# error in err (a sanitizer build's warning about the script host's
+# coroutine switches left out), its status in status.
+self_replay() {
+    local file=$1
+    shift
+    out=$(cd "$E2E_DIR" && env QOX1_REPLAY="$file" "$@" "$DEMO" </dev/null 2>"$E2E_DIR/self.err")
+    status=$?
+    err=$(grep -v "ASan doesn't fully support makecontext" "$E2E_DIR/self.err")
 }
 
 # After the demo ended: the shell's modes as they were, the cursor shown,

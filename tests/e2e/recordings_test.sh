@@ -21,19 +21,9 @@ trap 'stop_helpers; e2e_cleanup' EXIT
 # Into the character screen, a name typed and confirmed, then the action
 # bar, back to the main menu and exit.
 a_session() {
-    send C
-    wait_row 7 "Please enter the first name."
-    send -l ada
-    send Enter
-    wait_for "First name correct ? (Y/N)" 5
-    send y
-    wait_row 7 "Please enter the last name."
-    send Escape
-    wait_row 25 "Go back and edit the above screen..." 5
-    send Q
-    wait_row 2 "Main Menu" 5
-    send E
-    e2e_wait_exit 15
+    enter_name ada
+    action_bar
+    back_and_exit 15
 }
 
 # In and out of the character screen 16 times: a new screen at each wait,
@@ -42,8 +32,7 @@ a_long_session() {
     for _ in $(seq 16); do
         send C
         wait_row 7 "Please enter the first name."
-        send Escape
-        wait_row 25 "Go back and edit the above screen..." 5
+        action_bar
         send Q
         wait_row 2 "Main Menu" 5
     done

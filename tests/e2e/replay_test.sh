@@ -20,11 +20,6 @@ run_replay() {
 e2e_start
 e2e_launch QOX1_RECORD="$E2E_DIR/session.rec"
 
-action_bar() {
-    send Escape
-    wait_row 25 "Go back and edit the above screen..." 5
-}
-
 send C
 wait_row 7 "Please enter the first name."
 send -l ada

@@ -7,35 +7,14 @@
 # empty.
 . "$(dirname "$0")/lib.sh" "$1"
 
-# QOX1_REPLAY=FILE [VAR=value...]: what the program says on standard error
-# in err, on standard output in out, its status in status.
-self_replay() {
-    local file=$1
-    shift
-    out=$(cd "$E2E_DIR" && env QOX1_REPLAY="$file" "$@" "$DEMO" </dev/null 2>"$E2E_DIR/self.err")
-    status=$?
-    err=$(grep -v "ASan doesn't fully support makecontext" "$E2E_DIR/self.err")
-}
-
 e2e_start
 e2e_launch QOX1_RECORD="$E2E_DIR/session.rec"
-send C
-wait_row 7 "Please enter the first name."
-send -l ada
-send Enter
-wait_for "First name correct ? (Y/N)" 5
-send y
-wait_row 7 "Please enter the last name."
-send Escape
-wait_row 25 "Go back and edit the above screen..." 5
+enter_name ada
+action_bar
 send S
 wait_row 24 "Please enter above data..."
-send Escape
-wait_row 25 "Go back and edit the above screen..." 5
-send Q
-wait_row 2 "Main Menu"
-send E
-e2e_wait_exit 10
+action_bar
+back_and_exit
 [ "$EXIT_STATUS" = 0 ] || fail "the demo exited with $EXIT_STATUS"
 pass "a session recorded"
 
@@ -90,23 +69,23 @@ self_replay "$E2E_DIR/session.rec" QOX1_REPLAY_SCREENS=/nonexistent
     fail "QOX1_REPLAY_SCREENS=/nonexistent: \"$err\" (status $status)"
 pass "recordings it cannot use, and a screens folder that is not there: status 2"
 
+# Into the character screen, the saved record recalled, and out.
+recall_session() {
+    send C
+    wait_row 7 "Please enter the first name."
+    action_bar
+    send R
+    wait_row 5 "ADA"
+    action_bar
+    back_and_exit
+}
+
 # A second session recalls the record the first one saved: the recording
 # carries the working directory's files, and the replay lays them out in
 # its fresh folder, so it recalls the same record.
 send "clear" Enter
 e2e_launch QOX1_RECORD="$E2E_DIR/recall.rec"
-send C
-wait_row 7 "Please enter the first name."
-send Escape
-wait_row 25 "Go back and edit the above screen..." 5
-send R
-wait_row 5 "ADA"
-send Escape
-wait_row 25 "Go back and edit the above screen..." 5
-send Q
-wait_row 2 "Main Menu"
-send E
-e2e_wait_exit 10
+recall_session
 grep -qx "file 147 QOXCDEMO.DAT" "$E2E_DIR/recall.rec" || fail "the recording does not carry QOXCDEMO.DAT"
 grep -q "^file [0-9]* session.rec$" "$E2E_DIR/recall.rec" || fail "the first recording is not carried"
 grep -q "^file [0-9]* recall.rec$" "$E2E_DIR/recall.rec" && fail "the recording carries itself"
@@ -120,18 +99,7 @@ pass "a session that recalls an earlier save: identical, by the program and by q
 # are missing, and finds them in QOX1_REPLAY_DIR.
 send "clear" Enter
 e2e_launch QOX1_RECORD="$E2E_DIR/names.rec" QOX1_RECORD_FILES=0
-send C
-wait_row 7 "Please enter the first name."
-send Escape
-wait_row 25 "Go back and edit the above screen..." 5
-send R
-wait_row 5 "ADA"
-send Escape
-wait_row 25 "Go back and edit the above screen..." 5
-send Q
-wait_row 2 "Main Menu"
-send E
-e2e_wait_exit 10
+recall_session
 grep -qx "absent 147 QOXCDEMO.DAT" "$E2E_DIR/names.rec" || fail "no absent line for QOXCDEMO.DAT"
 self_replay "$E2E_DIR/names.rec"
 [ "$status" = 1 ] && echo "$err" | grep -qx "  QOXCDEMO.DAT (147 bytes)" ||

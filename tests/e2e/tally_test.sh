@@ -9,14 +9,6 @@
 DEMO=$(dirname "$DEMO")/examples/tally
 [ -x "$DEMO" ] || fail "no examples/tally beside qox1demo"
 
-# QOX1_REPLAY=FILE [VAR=value...] tally: standard error in err, status in status.
-self_replay() {
-    local file=$1
-    shift
-    err=$(cd "$E2E_DIR" && env QOX1_REPLAY="$file" "$@" "$DEMO" </dev/null 2>&1 >/dev/null)
-    status=$?
-}
-
 # key_wait drops keys typed ahead: one key at a time, each seen done.
 count_to() {
     local key=$1 count
