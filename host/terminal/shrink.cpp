@@ -301,7 +301,13 @@ bool fails_the_same(const std::string &text, size_t group, lines_of &got) {
     std::string anew;
     if (!run_child(text, true) || !read_text(ss().work + "/anew.rec", anew)) return false;
     got = split(anew);
-    if (!wanted().ending.empty()) return ending(got) == wanted().ending;
+    if (!wanted().ending.empty()) {
+        // A crash line without a code point (before version 5) is matched
+        // by the signal alone.
+        std::string end = ending(got), &want = wanted().ending;
+        return end == want ||
+               (starts(want, "crash ") && want.find(' ', 6) == std::string::npos && end.rfind(want + " ", 0) == 0);
+    }
     std::string grafted = graft(got, group);
     verdict v;
     if (grafted.empty() || !run_child(grafted, false) || !verdict_of(v)) return false;

@@ -250,3 +250,12 @@ sed -e '1s/ 5$/ 4/' -e '$s/ tally+0x[0-9a-f]*$//' "$E2E_DIR/elsewhere.rec" >"$E2
 self_replay "$E2E_DIR/v4-elsewhere.rec"
 [ "$status" = 0 ] || fail "a version 4 recording, another place: \"$err\" (status $status)"
 pass "a version 4 crash recording: $err, and from another place too, since it names none"
+
+# Shrunk, a version 4 crash recording is matched by the signal alone; what
+# is written is of the present version, its crash placed.
+shrink "$E2E_DIR/v4.rec" "$E2E_DIR/v4-short.rec"
+said=$err
+self_replay "$E2E_DIR/v4-short.rec"
+[ "$status" = 0 ] && [ "$err" = "reproduced: SIGSEGV at point $(tail -n 1 "$E2E_DIR/v4-short.rec" | cut -d' ' -f2) in $segv_at" ] ||
+    fail "the shrunk version 4 recording: \"$err\" (status $status)"
+pass "a version 4 crash recording $said; $err"
