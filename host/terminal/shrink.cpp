@@ -242,6 +242,8 @@ lines_of without(const lines_of &r, const std::vector<std::vector<size_t>> &g, s
     return c;
 }
 
+// The group holds a key press or a mouse event: a run recorded anew notes
+// the screen before it.
 bool presses(const lines_of &r, const std::vector<size_t> &group) {
     for (size_t i : group)
         if (starts(r.events[i], "mouse ") ||
@@ -250,6 +252,7 @@ bool presses(const lines_of &r, const std::vector<size_t> &group) {
     return false;
 }
 
+// The lines of a text, without their line ends.
 std::vector<std::string> lines(const std::string &text) {
     std::vector<std::string> out;
     std::istringstream in(text);
