@@ -85,6 +85,11 @@ struct screen_state {
     // What goes out in front of the next frame, in the same write.
     char ahead[1024] = {};
     size_t ahead_len = 0;
+
+    // The strings expanded as the renderer first needs them, looked up
+    // once: terminfo finds a string by its name each time.
+    const char *cup = nullptr, *hpa = nullptr;
+    const char *counted[param_count] = {};
 };
 
 // Constant-initialised: the terminal is opened before main, perhaps before
@@ -114,6 +119,105 @@ const char *unpadded(const char *s) {
     }
     buf[n] = 0;
     return buf;
+}
+
+// Past the branch of a condition that is not taken: from just after %t or
+// %e to the %e (with `to_else`) or %; that ends it at the same depth,
+// pointing at its letter; nullptr where the string ends first.
+const char *skip_branch(const char *p, bool to_else) {
+    int depth = 0;
+    for (; *p; ++p) {
+        if (*p != '%') continue;
+        if (!*++p) return nullptr;
+        if (*p == '?')
+            ++depth;
+        else if (*p == ';' && depth-- == 0)
+            return p;
+        else if (*p == 'e' && to_else && depth == 0)
+            return p;
+    }
+    return nullptr;
+}
+
+// The result of a binary operator of terminfo's strings on a (pushed
+// first) and b; false for one it does not have or a division by zero.
+bool binary(char op, int a, int b, int &r) {
+    switch (op) {
+    case '+': r = a + b; return true;
+    case '-': r = a - b; return true;
+    case '*': r = a * b; return true;
+    case '/': return b != 0 && (r = a / b, true);
+    case 'm': return b != 0 && (r = a % b, true);
+    case '&': r = a & b; return true;
+    case '|': r = a | b; return true;
+    case '^': r = a ^ b; return true;
+    case '=': r = a == b; return true;
+    case '<': r = a < b; return true;
+    case '>': r = a > b; return true;
+    case 'A': r = a && b; return true;
+    case 'O': r = a || b; return true;
+    default: return false;
+    }
+}
+
+// A parameterised string expanded for two numbers, for the forms the
+// strings of moves, erasing, repeating and colours are made of: %i, %p1
+// and %p2, constants, arithmetic and comparisons, if-then-else, %d and %c.
+// False, with nothing to use in `out`, for any other form (widths, %s,
+// variables, ...), a value it cannot write, or an output over `size`.
+bool quick_expand(const char *s, int p1, int p2, char *out, size_t size) {
+    int param[2] = {p1, p2}, stack[16], depth = 0, a, b;
+    size_t n = 0;
+    auto put = [&](char c) { return n + 1 < size ? (out[n++] = c, true) : false; };
+    for (const char *p = s; *p; ++p) {
+        if (*p != '%') {
+            if (!put(*p)) return false;
+            continue;
+        }
+        char c = *++p;
+        bool pops = c == 'd' || c == 'c' || c == 't' || c == '!' || c == '~';
+        if (pops && depth < 1) return false;
+        if (c == '%') {
+            if (!put('%')) return false;
+        } else if (c == 'i') {
+            ++param[0], ++param[1];
+        } else if (c == 'p' && (p[1] == '1' || p[1] == '2') && depth < 16) {
+            stack[depth++] = param[*++p - '1'];
+        } else if (c == '{' && depth < 16) {
+            int v = 0;
+            while (*++p >= '0' && *p <= '9' && v < 100000)
+                v = v * 10 + (*p - '0');
+            if (*p != '}') return false;
+            stack[depth++] = v;
+        } else if (c == 'd') {
+            char num[16];
+            for (const char *d = num + std::snprintf(num, sizeof num, "%d", stack[--depth]), *q = num; q < d; ++q)
+                if (!put(*q)) return false;
+        } else if (c == 'c') {
+            if (stack[--depth] <= 0 || stack[depth] > 255 || !put(char(stack[depth]))) return false;
+        } else if (c == '!' || c == '~') {
+            stack[depth - 1] = c == '!' ? !stack[depth - 1] : ~stack[depth - 1];
+        } else if (c == 't' || c == 'e') {
+            // A condition false (%t), or the end of the branch taken (%e).
+            if ((c == 'e' || !stack[--depth]) && !(p = skip_branch(p + 1, c == 't'))) return false;
+        } else if (c == '?' || c == ';') {
+        } else if (depth >= 2 && (b = stack[depth - 1], a = stack[depth - 2], binary(c, a, b, stack[depth - 2]))) {
+            --depth;
+        } else {
+            return false;
+        }
+    }
+    out[n] = 0;
+    return true;
+}
+
+// A string of the terminal's expanded for up to two numbers, valid until
+// the next call: by quick_expand where it can (terminfo's own expander
+// reads the string afresh each time, at a cost that adds up over the many
+// moves of the first screen), else by terminfo's.
+const char *expand(const char *s, int p1, int p2 = 0) {
+    static char out[64];
+    return quick_expand(s, p1, p2, out, sizeof out) ? out : tiparm(s, p1, p2);
 }
 
 // A write to the terminal fell short: what it shows is not known now, so
@@ -242,38 +346,36 @@ struct plain_cap {
 // The moves: addressed ones filled as they are first needed, the one-step
 // moves, saving the cursor, and the counted forms.
 void fill_moves(render_caps &k) {
-    for (auto &row : k.cup)
-        for (auto &c : row)
-            c[0] = 0;
+    // The cup, hpa and counted strings (k.cup, k.hpa, k.param) are empty
+    // until first filled, as the renderer's caps start.
+    ts.cup = cap("cup");
     k.cup_fill = [](int r, int c, char *dst, size_t size) {
-        keep(dst, size, tiparm(cap("cup"), r, c));
+        keep(dst, size, expand(ts.cup, r, c));
         shortest(dst);
     };
-    for (auto &c : k.hpa)
-        c[0] = 0;
+    ts.hpa = cap("hpa");
     k.hpa_fill = nullptr;
-    if (cap("hpa"))
+    if (ts.hpa)
         k.hpa_fill = [](int c, char *dst, size_t size) {
-            keep(dst, size, tiparm(cap("hpa"), c));
+            keep(dst, size, expand(ts.hpa, c));
             shortest(dst);
         };
     const char *cud1 = cap("cud1");
     keep(k.cud1, cud1 && (std::strcmp(cud1, "\n") != 0 || ts.bare_newline) ? cud1 : nullptr);
     if (!k.sc[0] || !k.rc[0]) k.sc[0] = k.rc[0] = 0;
     for (int kind = 0; kind < param_count; ++kind) {
-        for (auto &n : k.param[kind])
-            n[0] = 0;
-        k.has_param[kind] = cap(counted_caps[kind]) != nullptr;
+        ts.counted[kind] = cap(counted_caps[kind]);
+        k.has_param[kind] = ts.counted[kind] != nullptr;
     }
     // rep writes its character (%c) then the repeat; only the repeat is
     // kept, to follow a character already written.
-    if (const char *rep = cap("rep"); rep && tiparm(rep, 'x', 3)[0] != 'x') k.has_param[param_rep] = false;
+    if (const char *rep = ts.counted[param_rep]; rep && expand(rep, 'x', 3)[0] != 'x') k.has_param[param_rep] = false;
     k.param_fill = [](int kind, int n, char *dst, size_t size) {
-        const char *s = cap(counted_caps[kind]);
+        const char *s = ts.counted[kind];
         if (kind == param_rep)
-            s = tiparm(s, 'x', n + 1) + 1;
+            s = expand(s, 'x', n + 1) + 1;
         else
-            s = tiparm(s, n);
+            s = expand(s, n);
         keep(dst, size, s);
         shortest(dst);
     };
@@ -298,8 +400,8 @@ void fill_cursor(render_caps &k) {
     if (ss && std::strcmp(k.civis, "\x1b[?25l") == 0) keep(k.cnorm, "\x1b[?25h");
     if (ss) {
         // Blinking block or blinking underline, as the PC's cursor blinks.
-        keep(k.block, tiparm(ss, 1));
-        keep(k.underline, tiparm(ss, 3));
+        keep(k.block, expand(ss, 1));
+        keep(k.underline, expand(ss, 3));
     } else {
         keep(k.block, cap("cvvis"));
         keep(k.underline, cap("cnorm"));
@@ -314,9 +416,9 @@ void fill_colours(render_caps &k) {
     k.colours = colours >= 16 ? 16 : 8;
     if (!k.colour) return;
     for (int n = 0; n < k.colours; ++n)
-        keep(k.setaf[n], tiparm(setaf, n));
+        keep(k.setaf[n], expand(setaf, n));
     for (int n = 0; n < 8; ++n)
-        keep(k.setab[n], tiparm(setab, n));
+        keep(k.setab[n], expand(setab, n));
 }
 
 // The renderer's strings of this terminal.
@@ -397,7 +499,7 @@ void show_notice() {
                 --sp;
             if (sp > 0) take = sp;
         }
-        put_ahead(tiparm(cup, row++, 0));
+        put_ahead(expand(cup, row++, 0));
         char line[200];
         std::snprintf(line, sizeof line, "%.*s", take, p);
         put_ahead(line);
@@ -580,7 +682,7 @@ size_t screen_close(const char *then, size_t len) {
         if (!cup[0]) rcaps.cup_fill(row, col, cup, sizeof rcaps.cup[row][col]);
         put_ahead(cup);
     } else {
-        put_ahead(tiparm(cap("cup"), row, col));
+        put_ahead(expand(ts.cup, row, col));
     }
     // The shell's modes first, so that what follows goes out in the same
     // write as the shell would send it (a newline as CR LF); the way out
