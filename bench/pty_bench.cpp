@@ -301,6 +301,9 @@ int main(int argc, char **argv) {
         first_screen();
         measure_exit(ours);
     }
+    // QOX1_BENCH_CYCLES_ONLY=1: those alone, for a quick look at start-up
+    // and exit.
+    if (const char *only = std::getenv("QOX1_BENCH_CYCLES_ONLY"); only && std::strcmp(only, "1") == 0) return 0;
 
     // ---- session 1: start-up, idle, memory, moves, a held key, exit
     measure_startup(path);
