@@ -78,7 +78,7 @@ TEST(terminal_output_test, each_way_holds_until_released) {
         ssize_t raw = 4;
         {
             stdout_to redirect(p[1]);
-            got = output_start(true, dir, c.way);
+            got = output_start(true, dir, -1, c.way);
             std::fputs("first line\n", stdout);
             std::fflush(stdout);
             if (c.raw_writes) raw = write(1, "raw\n", 4);
@@ -108,7 +108,7 @@ TEST(terminal_output_test, a_missing_folder_still_holds) {
     std::string after;
     {
         stdout_to redirect(p[1]);
-        got = output_start(true, "/nonexistent/qox1", output_hold::unnamed_file);
+        got = output_start(true, "/nonexistent/qox1", -1, output_hold::unnamed_file);
         std::fputs("text\n", stdout);
         output_flush();
         output_release();
@@ -131,7 +131,7 @@ TEST(terminal_output_test, direct_writes_keep_their_place) {
         std::string want;
         {
             stdout_to redirect(fileno(out));
-            output_start(true, nullptr, way);
+            output_start(true, nullptr, -1, way);
             auto through_stream = [&](const std::string &t) {
                 std::fwrite(t.data(), 1, t.size(), stdout);
                 want += t;
@@ -194,13 +194,25 @@ TEST(terminal_output_test, a_peek_shares_the_last_write) {
         size_t peeked, on_a_pipe;
         std::string took, after;
         {
+            // Held for a screen on another terminal (a pipe here), nothing
+            // is peeked.
             stdout_to redirect(tty);
-            output_start(true, nullptr, c.way);
+            output_start(true, nullptr, p[1], c.way);
             std::fputs(text.c_str(), stdout);
             output_flush();
-            on_a_pipe = output_peek(p[1], nullptr, 0);
             char buf[64];
-            peeked = output_peek(tty, buf, c.room);
+            on_a_pipe = output_peek(buf, sizeof buf);
+            output_release();
+            after = drain_terminal(master);
+        }
+        EXPECT_EQ(after, text) << int(c.way);
+        {
+            stdout_to redirect(tty);
+            output_start(true, nullptr, tty, c.way);
+            std::fputs(text.c_str(), stdout);
+            output_flush();
+            char buf[64];
+            peeked = output_peek(buf, c.room);
             took.assign(buf, peeked);
             output_release(c.written);
             after = drain_terminal(master);
@@ -235,7 +247,7 @@ TEST(terminal_output_test, failed_writes_keep_their_cause) {
     for (output_hold way : {output_hold::memory_file, output_hold::buffer}) {
         {
             stdout_to redirect(full);
-            output_start(true, nullptr, way);
+            output_start(true, nullptr, -1, way);
             std::fputs("text\n", stdout);
             output_flush();
             output_release();

@@ -381,7 +381,7 @@ void start() {
     // Output to the terminal would land in the middle of the screen and go
     // with it: it is held until the screen is down.
     bool hold = isatty(1);
-    if (output_start(hold, std::getenv("TMPDIR")) == output_hold::none && hold)
+    if (output_start(hold, std::getenv("TMPDIR"), host.tty_out) == output_hold::none && hold)
         fail("cannot hold standard output while the screen is up", std::strerror(errno));
 
     const char *error = nullptr;

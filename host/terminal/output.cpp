@@ -26,6 +26,8 @@ bool host_flushing = false;  // the stream's writes are the host's, not the prog
 bool priming = false;        // the stream's one write is to be dropped
 size_t peeked = 0;           // what output_peek took ...
 bool peeked_all = false;     // ... and whether that was everything
+bool peeked_memory = false;  // ... all of it from memory, nothing in the file
+bool to_the_tty = false;     // standard output is the screen's terminal
 
 // What went through the stream: all of it in the last way (for when no
 // descriptor can be had); in the others, what has not reached the file yet.
@@ -234,12 +236,14 @@ size_t output_write(int fd, iovec *parts, int count, const output_calls &calls) 
     return done;
 }
 
-output_hold output_start(bool hold, const char *dir, output_hold first) {
+output_hold output_start(bool hold, const char *dir, int tty, output_hold first) {
     first_error = 0;
     program_saw_error = false;
     buffer_len = 0;
     filed = 0;
     holding = output_hold::none;
+    peeked_memory = false;
+    to_the_tty = hold && tty >= 0 && same_terminal(1, tty);
     if (!hold) {
         watch_stdout(isatty(1));
         return holding;
@@ -259,13 +263,13 @@ void output_flush() {
     host_flushing = false;
 }
 
-size_t output_peek(int tty, char *buf, size_t size) {
-    int to = holding == output_hold::buffer ? 1 : real_stdout;
-    if (holding == output_hold::none || !same_terminal(to, tty)) return 0;
+size_t output_peek(char *buf, size_t size) {
+    if (holding == output_hold::none || !to_the_tty) return 0;
     // All of it is still in memory when nothing has reached the file.
     if (holding == output_hold::buffer || (filed == 0 && file_end() == 0)) {
         size_t n = buffer_len < size ? buffer_len : size;
         std::memcpy(buf, buffer, n);
+        peeked_memory = true;
         return n;
     }
     if (!settle(false)) return 0;
@@ -281,7 +285,9 @@ void output_release(size_t written) {
     output_hold was = holding;
     holding = output_hold::none;
     if (was == output_hold::none) return;
-    bool in_memory = was == output_hold::buffer || (filed == 0 && file_end() == 0);
+    // The peek found out already (nothing can have written since).
+    bool in_memory = was == output_hold::buffer || peeked_memory || (filed == 0 && file_end() == 0);
+    peeked_memory = false;
     if (in_memory && written < buffer_len)
         write_all(was == output_hold::buffer ? 1 : real_stdout, buffer + written, buffer_len - written, false);
     if (was == output_hold::buffer) {

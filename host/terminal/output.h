@@ -36,17 +36,19 @@ enum class output_hold { none, memory_file, unnamed_file, named_file, buffer };
 
 // Starts noting write errors on standard output and, when hold is set,
 // holds it, trying the ways from `first` on. Returns the way it holds
-// (none when not asked to, or when no way could be had).
-output_hold output_start(bool hold, const char *dir, output_hold first = output_hold::memory_file);
+// (none when not asked to, or when no way could be had). `tty`: the
+// terminal the screen is on (-1 for none), found out now whether standard
+// output is that very terminal, for output_peek.
+output_hold output_start(bool hold, const char *dir, int tty = -1, output_hold first = output_hold::memory_file);
 
 // Flushes the stdout stream; a failure there is the host's, not one the
 // program saw.
 void output_flush();
 
 // The start of what was held (up to `size` bytes into `buf`) when it goes
-// out to the terminal `tty` itself, so that it can share a write with the
-// screen's last bytes; 0 otherwise.
-size_t output_peek(int tty, char *buf, size_t size);
+// out to the terminal output_start was given, so that it can share a write
+// with the screen's last bytes; 0 otherwise.
+size_t output_peek(char *buf, size_t size);
 
 // Writes out what was held, oldest first, from byte `written` on (what went
 // out already, after output_peek), and puts standard output back. System

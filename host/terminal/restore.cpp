@@ -23,7 +23,7 @@ bool restore() {
     // The closing text, as far as it fits here, in the same write as the
     // terminal's last bytes.
     char text[4096];
-    size_t len = output_peek(host.tty_out, text, sizeof text);
+    size_t len = output_peek(text, sizeof text);
     output_release(screen_close(text, len));
     if (host.unknown_vector >= 0)
         std::fprintf(stderr, "%s: the program called interrupt %02Xh function %02Xh, which this machine lacks\n",

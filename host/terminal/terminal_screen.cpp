@@ -229,10 +229,23 @@ void fell_short() {
     render_forget();
 }
 
-// The terminal's modes. A terminal that refuses them is gone: reading it
-// then says so, and the program ends as on a hang-up.
+// The terminal's modes, once what was written before has gone out. Linux
+// takes them in the C library's structure, which starts with its own, by
+// one request; tcsetattr there asks for the modes before and after as
+// well.
+int request_modes(int fd, const termios &modes) {
+#if defined(__linux__) && defined(TCSETSW) && \
+    (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__arm__) || defined(__riscv))
+    return ioctl(fd, TCSETSW, &modes);
+#else
+    return tcsetattr(fd, TCSADRAIN, &modes);
+#endif
+}
+
+// A terminal that refuses the modes is gone: reading it then says so, and
+// the program ends as on a hang-up.
 void set_modes(const termios &modes) {
-    while (tcsetattr(ts.out_fd, TCSADRAIN, &modes) != 0 && errno == EINTR) {
+    while (request_modes(ts.out_fd, modes) != 0 && errno == EINTR) {
     }
 }
 
