@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -63,13 +64,17 @@ void say(const char *text, size_t n) {
 }
 
 // The recording to its file: the copy of memory, or the file it went on in.
-bool save(int fd) {
-    if (spilled) return fsync(fd) == 0 || errno == EINVAL;
+// The file's descriptor, left open (`fd` itself once spilled), or -1.
+int save(int fd) {
+    if (spilled) return fsync(fd) == 0 || errno == EINVAL ? fd : -1;
     int out = open(file, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
-    if (out < 0) return false;
-    bool ok = copy_all(fd, out);
-    return close(out) == 0 && ok;
+    if (out >= 0 && copy_all(fd, out)) return out;
+    if (out >= 0) close(out);
+    return -1;
 }
+
+// Closes what save() opened: true when all of it is written.
+bool close_saved(int fd, int out) { return out >= 0 && (out == fd || close(out) == 0); }
 
 void put_text(char *buf, size_t &n, size_t cap, const char *s) {
     while (*s && n < cap)
@@ -132,10 +137,18 @@ _Unwind_Reason_Code take_frame(_Unwind_Context *c, void *arg) {
 
 uintptr_t address_of(void (*routine)()) { return reinterpret_cast<uintptr_t>(routine); }
 
-// "OBJECT+0xOFFSET" of `pc` into out; 0 when no loaded object holds it.
+// "OBJECT+0xOFFSET" of `pc` into out; 0 when no loaded object holds it. The
+// offset is the address less what the loader added to the object's own
+// addresses (its link map's l_addr): from where a position-independent
+// object was loaded, the address itself in an executable built without
+// PIE; either way the address the object's debugging information gives.
 size_t describe(uintptr_t pc, char *out, size_t cap) {
     Dl_info info;
-    if (pc == 0 || dladdr(reinterpret_cast<void *>(pc), &info) == 0 || !info.dli_fbase) return 0;
+    link_map *map = nullptr;
+    if (pc == 0 ||
+        dladdr1(reinterpret_cast<void *>(pc), &info, reinterpret_cast<void **>(&map), RTLD_DL_LINKMAP) == 0 ||
+        !info.dli_fbase || !map)
+        return 0;
     const char *name = info.dli_fname && *info.dli_fname ? info.dli_fname : program_invocation_short_name;
     if (const char *slash = std::strrchr(name, '/')) name = slash + 1;
     size_t n = 0;
@@ -145,7 +158,7 @@ size_t describe(uintptr_t pc, char *out, size_t cap) {
     put_text(out, n, cap, "+0x");
     char hex[20];
     size_t k = 0;
-    for (uintptr_t v = pc - reinterpret_cast<uintptr_t>(info.dli_fbase); k == 0 || v != 0; v >>= 4)
+    for (uintptr_t v = pc - uintptr_t(map->l_addr); k == 0 || v != 0; v >>= 4)
         hex[k++] = "0123456789abcdef"[v & 15];
     while (k > 0 && n < cap)
         out[n++] = hex[--k];
@@ -245,7 +258,7 @@ void flight_finish() {
         close(fd);
         return;
     }
-    bool ok = save(fd);
+    bool ok = close_saved(fd, save(fd));
     close(fd);
     if (ok)
         say(told, told_len);
@@ -254,16 +267,27 @@ void flight_finish() {
                      std::strerror(errno));
 }
 
-bool crash_write(int fd, const char *pending, size_t used, int sig) {
-    const char *name = crash_name(sig);
-    if (fd < 0 || !name) return false;
-    for (size_t done = 0; done < used;) {
-        ssize_t w = write(fd, pending + done, used - done);
+namespace {
+
+bool write_all(int fd, const char *text, size_t n) {
+    for (size_t done = 0; done < n;) {
+        ssize_t w = write(fd, text + done, n - done);
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) break;
+        if (w <= 0) return false;
         done += size_t(w);
     }
-    char line[700];
+    return true;
+}
+
+// Before the stack is unwound for the code point, which may fault again on
+// a smashed stack and end the process there: the lines still in memory and
+// the crash line up to its signal, with its line end where `fd` can seek
+// (the code point goes over it once found). The offset of that line end,
+// -1 where `fd` cannot seek (the line is left open), -2 when it could not
+// be written.
+off_t crash_begin(int fd, const char *pending, size_t used, const char *name) {
+    write_all(fd, pending, used);
+    char line[80];
     size_t n = 0;
     put_text(line, n, sizeof line, "crash ");
     put_number(line, n, sizeof line, record_points);
@@ -271,20 +295,44 @@ bool crash_write(int fd, const char *pending, size_t used, int sig) {
     put_number(line, n, sizeof line, pc::pc_tick_count());
     put_text(line, n, sizeof line, " ");
     put_text(line, n, sizeof line, name);
-    char at[512];
-    if (size_t k = crash_code_point(at, sizeof at); k > 0) {
-        put_text(line, n, sizeof line, " ");
-        for (size_t i = 0; i < k; ++i)
-            line[n++] = at[i];
-    }
-    put_text(line, n, sizeof line, "\n");
-    return write(fd, line, n) == ssize_t(n);
+    off_t at = lseek(fd, 0, SEEK_CUR);
+    if (at >= 0) line[n++] = '\n';
+    if (!write_all(fd, line, n)) return -2;
+    return at >= 0 ? at + off_t(n) - 1 : -1;
 }
 
+// The code point and the line end, over the line end at `end` or, for a
+// line left open (-1), after it.
+bool crash_finish(int fd, off_t end) {
+    char line[520];
+    size_t n = 0;
+    if (size_t k = crash_code_point(line + 1, sizeof line - 2); k > 0) line[0] = ' ', n = k + 1;
+    line[n++] = '\n';
+    if (end < 0) return write_all(fd, line, n);
+    return n == 1 || pwrite(fd, line, n, end) == ssize_t(n);
+}
+
+}  // namespace
+
+bool crash_write(int fd, const char *pending, size_t used, int sig) {
+    const char *name = crash_name(sig);
+    if (fd < 0 || !name) return false;
+    off_t end = crash_begin(fd, pending, used, name);
+    return end != -2 && crash_finish(fd, end);
+}
+
+// The recording is saved, and said to be, before the code point is sought;
+// the code point then goes into the saved file.
 void flight_crash(int fd, const char *pending, size_t used, int sig) {
     if (!on) return;
     on = false;  // once
-    if (crash_write(fd, pending, used, sig) && save(fd)) say(told, told_len);
+    const char *name = crash_name(sig);
+    off_t end = name ? crash_begin(fd, pending, used, name) : -2;
+    int out = end != -2 ? save(fd) : -1;
+    if (out < 0) return;
+    say(told, told_len);
+    crash_finish(out, end);
+    close_saved(fd, out);
 }
 
 void record_terminating() {

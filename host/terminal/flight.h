@@ -25,11 +25,13 @@ int flight_check(int fd);
 void flight_end(int fd, int status);
 void flight_finish();
 // From a signal handler, with system calls alone: the lines still in
-// memory, the crash line, and the whole recording to its file.
+// memory and the crash line, the whole recording to its file. The stack is
+// unwound for the code point only once the rest is in the file, so a fault
+// while unwinding loses the code point alone.
 void flight_crash(int fd, const char *pending, size_t used, int sig);
 // The same for any recording: the lines still in memory and the crash line
-// (SIGNAL, or "terminate" after record_terminating()); false for a signal
-// that is not a crash's.
+// (SIGNAL, or "terminate" after record_terminating()), its code point
+// written last; false for a signal that is not a crash's.
 bool crash_write(int fd, const char *pending, size_t used, int sig);
 // std::terminate is on its way to abort(): where it was called is noted,
 // as the code point of the crash to come.
@@ -37,8 +39,9 @@ void record_terminating();
 
 // Where a crash came from, as "OBJECT+0xOFFSET": the file name of the
 // program or library that holds the instruction, and the instruction's
-// offset from where that object was loaded, the same in every run of one
-// build whatever the addresses are. From a signal handler of the crash
+// address less the object's load bias (from where a position-independent
+// object was loaded; the address itself without PIE), the same in every
+// run of one build whatever the addresses are, and the one addr2line takes. From a signal handler of the crash
 // (the first frame, from the interrupted instruction outwards, that is not
 // the C library's: abort() and raise() are their callers'), or after
 // record_terminating() the caller of std::terminate or the throw that found

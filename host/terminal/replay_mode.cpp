@@ -282,7 +282,9 @@ void on_crash(int sig) {
     ssize_t w = write(2, t.buf, t.n);
     (void)w;
     text_buffer told;
-    told.add(same ? "reproduced 0 " : "crash 0 "), told.add(name), told.add(" "), told.add(at, at_len), told.add("\n");
+    told.add(same ? "reproduced 0 " : "crash 0 "), told.add(name);
+    if (at_len > 0) told.add(" "), told.add(at, at_len);
+    told.add("\n");
     tell_shrinker(told.buf, told.n);
     _exit(same ? 0 : 1);
 }

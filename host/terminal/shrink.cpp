@@ -57,14 +57,24 @@ bool read_text(const std::string &path, std::string &out) {
     return true;
 }
 
+// The lines of a text, without their line ends (\n, or \r\n as a replay
+// takes them too).
+std::vector<std::string> lines(const std::string &text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        out.push_back(l);
+    }
+    return out;
+}
+
 lines_of split(const std::string &text) {
     lines_of r;
     r.raw = text;
-    std::istringstream in(text);
-    std::string l;
     int n = 0;
     bool ended = false;
-    while (std::getline(in, l)) {
+    for (const std::string &l : lines(text)) {
         ++n;
         if (ended) {
             r.end += l + "\n";
@@ -252,15 +262,6 @@ bool presses(const lines_of &r, const std::vector<size_t> &group) {
     return false;
 }
 
-// The lines of a text, without their line ends.
-std::vector<std::string> lines(const std::string &text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);)
-        out.push_back(l);
-    return out;
-}
-
 // A run recorded anew, with FILE's expectation where its difference showed:
 // "" when the run has no such place. `group` is the difference's group of
 // inputs in `got` (a screen's).
@@ -434,7 +435,14 @@ void find_goal(const std::string &recording, const std::string &text, const line
         return;
     }
     if (v.kind == "exit-status") wanted().expected = v.detail.substr(0, v.detail.find(' '));
-    if (v.kind == "final-screen") wanted().expected = original.end.substr(original.end.find("\nscreen\n") + 8);
+    if (v.kind == "final-screen") {
+        size_t at = original.end.find("\nscreen\n");
+        if (at == std::string::npos) {
+            std::fprintf(stderr, "%s: cannot shrink: no final screen after its exit line\n", recording.c_str());
+            done(2);
+        }
+        wanted().expected = original.end.substr(at + 8);
+    }
     screen_image e;
     if (v.kind == "screen" && v.detail != "digest" && replay_expected_at(v.line, e)) {
         char digest[16];
@@ -468,9 +476,10 @@ void shrink_run(const std::string &recording, const char *out) {
     lines_of original = split(text), best;
     find_goal(recording, text, original);
     if (!fails_the_same(text, wanted().group, best)) {
-        std::fprintf(stderr, "%s: its run with the inputs at the program's waits does not fail the same way\n",
+        std::fprintf(stderr,
+                     "%s: cannot shrink: its run with its inputs at the program's waits does not fail the same way\n",
                      recording.c_str());
-        done(1);
+        done(2);
     }
     leave_out_groups(best);
     shorten_ticks(best);

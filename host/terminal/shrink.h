@@ -14,7 +14,8 @@ namespace qox1::detail {
 // difference (the screen at a wait, the final screen, the exit status);
 // each is tried in child processes of the program. Writes the shortest to
 // OUT and ends the process (0 written, 1 FILE replays identically and ends
-// with status 0, 2 it could not be done).
+// with status 0, 2 it could not be done: among others, FILE's own run with
+// its inputs at the program's waits does not fail the same way).
 [[noreturn]] void shrink_run(const std::string &recording, const char *out);
 
 }  // namespace qox1::detail
