@@ -509,7 +509,9 @@ TEST(replay, the_files_of_a_recording_are_read_whole_before_its_events) {
 }
 
 // A crash line names its code point (version 5) as OBJECT+0xOFFSET in
-// lower-case hex, or none; a recording of an earlier version names none.
+// lower-case hex, or none (a crash its program could not place, or one
+// whose unwinding faulted after the line up to its signal was written); a
+// recording of an earlier version names none.
 TEST(replay, a_crash_line_names_its_code_point_as_the_crashing_program_writes_it) {
     const std::string v4 = "qox1-recording 4" + head.substr(head.find('\n'));
     const char *form = ":5: expected: crash POINT TICK SIGNAL [OBJECT+0xOFFSET]";
@@ -524,7 +526,8 @@ TEST(replay, a_crash_line_names_its_code_point_as_the_crashing_program_writes_it
         {v4 + "crash 9 0 SIGSEGV tally+0x1f\n", ":5: unexpected text at the end of the line"},
     });
     // Read whole: the script host leaves a crash to the program's own replay.
-    for (const std::string &text : {head + "crash 1 0 SIGABRT libqox1-x.so.1+0x9e0f\n", v4 + "crash 1 0 SIGABRT\n"}) {
+    for (const std::string &text : {head + "crash 1 0 SIGABRT libqox1-x.so.1+0x9e0f\n", head + "crash 1 0 SIGABRT\n",
+                                    v4 + "crash 1 0 SIGABRT\n"}) {
         std::string path = temp_path("crash.rec");
         write(path, text);
         replay_result r = script_replay(path.c_str(), app_main);

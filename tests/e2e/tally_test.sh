@@ -135,11 +135,49 @@ self_replay "$E2E_DIR/status-short.rec"
     fail "the shrunk recording of another status: $err (status $status)"
 pass "another exit status, $said"
 
+# A final screen that differs (one cell of the recorded one edited), as
+# written and with CR LF line ends: shrunk, it gives the same difference.
+awk '/^text$/ { t = NR } t && NR == t + 5 { sub(/^\| /, "|x") } { print }' "$E2E_DIR/count.rec" >"$E2E_DIR/final.rec"
+sed 's/$/\r/' "$E2E_DIR/final.rec" >"$E2E_DIR/final-crlf.rec"
+for rec in final.rec final-crlf.rec; do
+    self_replay "$E2E_DIR/$rec"
+    [ "$status" = 1 ] && [[ $err == *"the final screen differs from the recorded one:"* ]] ||
+        fail "$rec: the final screen edited replays with \"$err\" (status $status)"
+    rows=$(echo "$err" | sed 1d)
+    shrink "$E2E_DIR/$rec" "$E2E_DIR/short-$rec"
+    said=$err
+    self_replay "$E2E_DIR/short-$rec"
+    [ "$status" = 1 ] && [[ $err == *"the final screen differs from the recorded one:"* ]] &&
+        [ "$(echo "$err" | sed 1d)" = "$rows" ] || fail "the shrunk $rec: $err (status $status)"
+    pass "a final screen that differs, $rec, $said"
+done
+
+# A fault key for the recording's second "+" (scan code 0d, character 2b):
+# "!" (02 21), which crashes from a code point, and "7" (08 37), which
+# crashes in code no loaded object holds, with none. The replay crashes
+# where the recording did not; shrunk, the recording crashes so, and
+# replays to that crash.
+for edit in "02 21" "08 37"; do
+    awk -v to="$edit" 'done == 0 && /^key .* 0d 2b$/ { sub(/0d 2b$/, to); n++; if (n == 2) done = 1 } { print }' \
+        "$E2E_DIR/count.rec" >"$E2E_DIR/fault.rec"
+    self_replay "$E2E_DIR/fault.rec"
+    crash=$(echo "$err" | sed -n 's/.*: the replay crashed (\([A-Za-z]*\) at point [0-9]*\(.*\)); the recorded program did not$/\1 at point *\2/p')
+    [ "$status" = 1 ] && [ -n "$crash" ] || fail "the fault key $edit replays with \"$err\" (status $status)"
+    placed=yes
+    [[ $crash == *" in tally+0x"* ]] || placed=no
+    [ "$placed" = "$([ "$edit" = "02 21" ] && echo yes || echo no)" ] || fail "the fault key $edit: $err"
+    shrink "$E2E_DIR/fault.rec" "$E2E_DIR/fault-short.rec"
+    said=$err
+    self_replay "$E2E_DIR/fault-short.rec"
+    [ "$status" = 0 ] && [[ $err == "reproduced: "$crash ]] || fail "the shrunk recording of $edit: $err (status $status)"
+    pass "a crash the recording did not have, $said; $err"
+done
+
 # What cannot be shrunk: a session the program replays identically, and a
 # difference no shorter recording carries (the program ending at another
 # point than recorded).
 shrink_refused() {
-    err=$(cd "$E2E_DIR" && env QOX1_REPLAY="$1" QOX1_SHRINK="$E2E_DIR/none.rec" "$DEMO" </dev/null 2>&1 >/dev/null)
+    err=$(cd "$E2E_DIR" && env QOX1_REPLAY="$1" QOX1_SHRINK="$E2E_DIR/none.rec" "${@:4}" "$DEMO" </dev/null 2>&1 >/dev/null)
     status=$?
     [ "$status" = "$2" ] && [ "$err" = "$1: $3" ] && [ ! -e "$E2E_DIR/none.rec" ] ||
         fail "shrinking $1: \"$err\" (status $status)"
@@ -149,7 +187,25 @@ line=$(grep -n '^exit ' "$E2E_DIR/count.rec" | cut -d: -f1)
 awk -v n="$line" 'NR == n { $2 = $2 + 1 } { print }' "$E2E_DIR/count.rec" >"$E2E_DIR/point.rec"
 shrink_refused "$E2E_DIR/point.rec" 2 \
     "cannot shrink: its first difference (end-point, line $line) is not one a shorter recording carries"
-pass "nothing to shrink in an identical replay, and an end at another point cannot be carried: status 1 and 2"
+# Runs that do not repeat: in one QOX1_REPLAY_DIR each run of the program
+# finds what the run before saved. A session of R + S Q (the count saved
+# before it, 3, recalled), its status edited to 3: the replay recalls 3
+# and saves 4 where the recording did; its run with the inputs at the
+# waits recalls 4 and saves 5, and the replay of that run recalls 5.
+launch QOX1_RECORD="$E2E_DIR/resave.rec"
+send R
+wait_row 10 "Count:      3"
+count_to + 4
+send S
+wait_row 12 "Saved."
+send Q
+e2e_wait_exit 10
+sed 's/^exit \([0-9]* [0-9]*\) 0$/exit \1 3/' "$E2E_DIR/resave.rec" >"$E2E_DIR/resave-3.rec"
+mkdir "$E2E_DIR/shared"
+shrink_refused "$E2E_DIR/resave-3.rec" 2 \
+    "cannot shrink: its run with its inputs at the program's waits does not fail the same way" \
+    QOX1_REPLAY_DIR="$E2E_DIR/shared"
+pass "nothing to shrink in an identical replay, and an end at another point or runs that do not repeat cannot be: status 1, 2 and 2"
 
 # Each way to end, with the flight recorder on: the key, and the recording's
 # last event (none for a clean end). Each crash names its code point, where
@@ -157,7 +213,7 @@ pass "nothing to shrink in an identical replay, and an end at another point cann
 n=0
 points=""
 for run in '!|crash SIGSEGV' '1|crash SIGABRT' '2|crash SIGFPE' '3|crash SIGBUS' '4|crash SIGILL' \
-    '5|crash terminate' '6|crash SIGSEGV' 'X|exit 3' 'Q|'; do
+    '5|crash terminate' '6|crash SIGSEGV' '7|crash SIGILL' 'X|exit 3' 'Q|'; do
     key=${run%%|*} want=${run#*|}
     n=$((n + 1))
     dir="$E2E_DIR/flight$n"
@@ -181,12 +237,16 @@ for run in '!|crash SIGSEGV' '1|crash SIGABRT' '2|crash SIGFPE' '3|crash SIGBUS'
     case $want in
     crash*)
         last=$(tail -n 1 "$rec")
-        [[ $last =~ ^crash\ [0-9]+\ [0-9]+\ ${want#crash }\ tally\+0x[0-9a-f]+$ ]] ||
-            fail "key $key: the recording ends \"$last\", not ${want} and tally's code point"
+        # Key 7's code, run from an anonymous page, is no loaded object's:
+        # its crash line has no code point, and replays by signal and point.
+        placed='\ tally\+0x[0-9a-f]+'
+        [ "$key" = 7 ] && placed=
+        [[ $last =~ ^crash\ [0-9]+\ [0-9]+\ ${want#crash }$placed$ ]] ||
+            fail "key $key: the recording ends \"$last\", not ${want} and ${placed:-no code point}"
         point=$(echo "$last" | cut -d' ' -f2) at=$(echo "$last" | cut -d' ' -f5)
-        points="$points$at "
+        [ -z "$at" ] || points="$points$at "
         self_replay "$rec"
-        [ "$status" = 0 ] && [ "$err" = "reproduced: ${want#crash } at point $point in $at" ] ||
+        [ "$status" = 0 ] && [ "$err" = "reproduced: ${want#crash } at point $point${at:+ in $at}" ] ||
             fail "key $key: the replay said \"$err\" (status $status)"
         said=$err
         [ "$key" = '!' ] && segv_rec=$rec segv_point=$point segv_at=$at
@@ -227,6 +287,23 @@ done
 # Each crash came from a place of its own, whatever the addresses of the run.
 [ "$(echo $points | tr ' ' '\n' | sort -u | wc -l)" = 7 ] || fail "the seven crashes' code points are not seven: $points"
 pass "seven crashes, seven code points: $points"
+
+# A code point's offset is the address the program's symbols and line
+# table give: key 6's fault is in peek(), and where tally has its line
+# table, addr2line names the line of !'s write through the bad pointer.
+peek=$(nm -C -S --defined-only "$DEMO" | grep ' (anonymous namespace)::peek()$')
+[ "$(echo "$peek" | wc -w)" = 5 ] || fail "no one peek() among tally's symbols: $peek"
+start=$((16#${peek%% *})) size=$((16#$(echo "$peek" | cut -d' ' -f2))) at=$((16#${other_at#tally+0x}))
+[ "$at" -ge "$start" ] && [ "$at" -lt $((start + size)) ] || fail "key 6's code point $other_at is not within peek(): $peek"
+said="$other_at within peek()"
+if readelf -S "$DEMO" 2>/dev/null | grep -q '\.debug_line'; then
+    src=$(cd "$(dirname "$0")/../.." && pwd)/examples/tally.cpp
+    want=$(grep -n 'default: \*reinterpret_cast<volatile int \*>(bad_address) = 1' "$src" | cut -d: -f1)
+    got=$(addr2line -e "$DEMO" "0x${segv_at#tally+0x}")
+    [ -n "$want" ] && [ "$got" = "$src:$want" ] || fail "addr2line on $segv_at: $got, not $src:$want"
+    said="$said; addr2line -e tally 0x${segv_at#tally+0x}: $got"
+fi
+pass "code points as the program's symbols give them: $said"
 
 # The same signal at the same point, from another place: key 6 for key !
 # (scan code 07, character 36, for 02 21) is not the crash recorded.
