@@ -190,9 +190,16 @@ bool quick_expand(const char *s, int p1, int p2, char *out, size_t size) {
             if (*p != '}') return false;
             stack[depth++] = v;
         } else if (c == 'd') {
+            // In decimal, written here: the C library's formatting costs
+            // more than the rest of the string.
+            long v = stack[--depth];
             char num[16];
-            for (const char *d = num + std::snprintf(num, sizeof num, "%d", stack[--depth]), *q = num; q < d; ++q)
-                if (!put(*q)) return false;
+            int k = 0;
+            for (unsigned long u = v < 0 ? 0UL - (unsigned long)v : (unsigned long)v; k == 0 || u > 0; u /= 10)
+                num[k++] = char('0' + u % 10);
+            if (v < 0 && !put('-')) return false;
+            while (k > 0)
+                if (!put(num[--k])) return false;
         } else if (c == 'c') {
             if (stack[--depth] <= 0 || stack[depth] > 255 || !put(char(stack[depth]))) return false;
         } else if (c == '!' || c == '~') {
