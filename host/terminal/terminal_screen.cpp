@@ -25,6 +25,7 @@
 #include "host/terminal/key_decoder.h"
 #include "host/terminal/output.h"
 #include "host/terminal/render.h"
+#include "host/terminal/terminfo_expand.h"
 #include "host/terminal/view.h"
 
 #include <term.h>
@@ -119,103 +120,6 @@ const char *unpadded(const char *s) {
     }
     buf[n] = 0;
     return buf;
-}
-
-// Past the branch of a condition that is not taken: from just after %t or
-// %e to the %e (with `to_else`) or %; that ends it at the same depth,
-// pointing at its letter; nullptr where the string ends first.
-const char *skip_branch(const char *p, bool to_else) {
-    int depth = 0;
-    for (; *p; ++p) {
-        if (*p != '%') continue;
-        if (!*++p) return nullptr;
-        if (*p == '?')
-            ++depth;
-        else if (*p == ';' && depth-- == 0)
-            return p;
-        else if (*p == 'e' && to_else && depth == 0)
-            return p;
-    }
-    return nullptr;
-}
-
-// The result of a binary operator of terminfo's strings on a (pushed
-// first) and b; false for one it does not have or a division by zero.
-bool binary(char op, int a, int b, int &r) {
-    switch (op) {
-    case '+': r = a + b; return true;
-    case '-': r = a - b; return true;
-    case '*': r = a * b; return true;
-    case '/': return b != 0 && (r = a / b, true);
-    case 'm': return b != 0 && (r = a % b, true);
-    case '&': r = a & b; return true;
-    case '|': r = a | b; return true;
-    case '^': r = a ^ b; return true;
-    case '=': r = a == b; return true;
-    case '<': r = a < b; return true;
-    case '>': r = a > b; return true;
-    case 'A': r = a && b; return true;
-    case 'O': r = a || b; return true;
-    default: return false;
-    }
-}
-
-// A parameterised string expanded for two numbers, for the forms the
-// strings of moves, erasing, repeating and colours are made of: %i, %p1
-// and %p2, constants, arithmetic and comparisons, if-then-else, %d and %c.
-// False, with nothing to use in `out`, for any other form (widths, %s,
-// variables, ...), a value it cannot write, or an output over `size`.
-bool quick_expand(const char *s, int p1, int p2, char *out, size_t size) {
-    int param[2] = {p1, p2}, stack[16], depth = 0, a, b;
-    size_t n = 0;
-    auto put = [&](char c) { return n + 1 < size ? (out[n++] = c, true) : false; };
-    for (const char *p = s; *p; ++p) {
-        if (*p != '%') {
-            if (!put(*p)) return false;
-            continue;
-        }
-        char c = *++p;
-        bool pops = c == 'd' || c == 'c' || c == 't' || c == '!' || c == '~';
-        if (pops && depth < 1) return false;
-        if (c == '%') {
-            if (!put('%')) return false;
-        } else if (c == 'i') {
-            ++param[0], ++param[1];
-        } else if (c == 'p' && (p[1] == '1' || p[1] == '2') && depth < 16) {
-            stack[depth++] = param[*++p - '1'];
-        } else if (c == '{' && depth < 16) {
-            int v = 0;
-            while (*++p >= '0' && *p <= '9' && v < 100000)
-                v = v * 10 + (*p - '0');
-            if (*p != '}') return false;
-            stack[depth++] = v;
-        } else if (c == 'd') {
-            // In decimal, written here: the C library's formatting costs
-            // more than the rest of the string.
-            long v = stack[--depth];
-            char num[16];
-            int k = 0;
-            for (unsigned long u = v < 0 ? 0UL - (unsigned long)v : (unsigned long)v; k == 0 || u > 0; u /= 10)
-                num[k++] = char('0' + u % 10);
-            if (v < 0 && !put('-')) return false;
-            while (k > 0)
-                if (!put(num[--k])) return false;
-        } else if (c == 'c') {
-            if (stack[--depth] <= 0 || stack[depth] > 255 || !put(char(stack[depth]))) return false;
-        } else if (c == '!' || c == '~') {
-            stack[depth - 1] = c == '!' ? !stack[depth - 1] : ~stack[depth - 1];
-        } else if (c == 't' || c == 'e') {
-            // A condition false (%t), or the end of the branch taken (%e).
-            if ((c == 'e' || !stack[--depth]) && !(p = skip_branch(p + 1, c == 't'))) return false;
-        } else if (c == '?' || c == ';') {
-        } else if (depth >= 2 && (b = stack[depth - 1], a = stack[depth - 2], binary(c, a, b, stack[depth - 2]))) {
-            --depth;
-        } else {
-            return false;
-        }
-    }
-    out[n] = 0;
-    return true;
 }
 
 // A string of the terminal's expanded for up to two numbers, valid until
