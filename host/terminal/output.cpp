@@ -17,36 +17,42 @@ namespace qox1::detail {
 
 namespace {
 
-output_hold holding = output_hold::none;
-int held_fd = -1;      // the file fd 1 points at while held
-int real_stdout = -1;  // where fd 1 pointed before
-int first_error = 0;
-bool program_saw_error = false;
-bool host_flushing = false;  // the stream's writes are the host's, not the program's
-bool priming = false;        // the stream's one write is to be dropped
-size_t peeked = 0;           // what output_peek took ...
-bool peeked_all = false;     // ... and whether that was everything
-bool peeked_memory = false;  // ... all of it from memory, nothing in the file
-bool to_the_tty = false;     // standard output is the screen's terminal
+// One hold of standard output, from output_start to output_release, each
+// value as a hold starts written here once.
+struct output_state {
+    output_hold holding = output_hold::none;
+    int held_fd = -1;      // the file fd 1 points at while held
+    int real_stdout = -1;  // where fd 1 pointed before
+    int first_error = 0;
+    bool program_saw_error = false;
+    bool host_flushing = false;  // the stream's writes are the host's, not the program's
+    bool priming = false;        // the stream's one write is to be dropped
+    size_t peeked = 0;           // what output_peek took ...
+    bool peeked_all = false;     // ... and whether that was everything
+    bool peeked_memory = false;  // ... all of it from memory, nothing in the file
+    bool to_the_tty = false;     // standard output is the screen's terminal
+    size_t buffer_len = 0;       // the bytes in `buffer` below
+    // In the file ways, the stream's bytes wait in the buffer and reach the
+    // file only when it fills, or when something wrote to descriptor 1
+    // directly meanwhile (they then go in before that): the program's lines
+    // cost no write each, and a closing text that fits goes out from
+    // memory. fd 1 and held_fd share one file offset, moved only by writes
+    // through either.
+    off_t filed = 0;  // the file's length as the host last left it
+};
+output_state state;
 
 // What went through the stream: all of it in the last way (for when no
 // descriptor can be had); in the others, what has not reached the file yet.
+// Apart from the state, so that starting afresh does not touch its pages.
 char buffer[1 << 20];
-size_t buffer_len = 0;
-
-// In the file ways, the stream's bytes wait in the buffer and reach the
-// file only when it fills, or when something wrote to descriptor 1 directly
-// meanwhile (they then go in before that): the program's lines cost no
-// write each, and a closing text that fits goes out from memory. fd 1 and
-// held_fd share one file offset, moved only by writes through either.
-off_t filed = 0;  // the file's length as the host last left it
 
 FILE *watched = nullptr;  // the stdout stream the program writes through
 
 void note_error(int e, bool by_program) {
-    if (first_error != 0) return;
-    first_error = e;
-    program_saw_error = by_program;
+    if (state.first_error != 0) return;
+    state.first_error = e;
+    state.program_saw_error = by_program;
 }
 
 bool write_all(int fd, const char *p, size_t n, bool by_program) {
@@ -58,7 +64,7 @@ bool write_all(int fd, const char *p, size_t n, bool by_program) {
 
 bool at_all(bool out, off_t at, char *p, size_t n, bool by_program) {
     while (n > 0) {
-        ssize_t w = out ? pwrite(held_fd, p, n, at) : pread(held_fd, p, n, at);
+        ssize_t w = out ? pwrite(state.held_fd, p, n, at) : pread(state.held_fd, p, n, at);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) {
             note_error(w < 0 ? errno : EIO, by_program);
@@ -69,8 +75,8 @@ bool at_all(bool out, off_t at, char *p, size_t n, bool by_program) {
     return true;
 }
 
-// The file's length now, past `filed` when something wrote to fd 1.
-off_t file_end() { return lseek(held_fd, 0, SEEK_CUR); }
+// The file's length now, past `state.filed` when something wrote to fd 1.
+off_t file_end() { return lseek(state.held_fd, 0, SEEK_CUR); }
 
 // The waiting stream bytes into the file in their place: before what was
 // written to fd 1 directly since the host last left the file (moved up to
@@ -81,47 +87,48 @@ bool settle(bool by_program) {
         note_error(errno, by_program);
         return false;
     }
-    if (buffer_len == 0) {
-        filed = end;
+    if (state.buffer_len == 0) {
+        state.filed = end;
         return true;
     }
     char chunk[4096];
-    for (off_t left = end - filed; left > 0;) {
+    for (off_t left = end - state.filed; left > 0;) {
         size_t n = left < off_t(sizeof chunk) ? size_t(left) : sizeof chunk;
-        off_t at = filed + left - off_t(n);
-        if (!at_all(false, at, chunk, n, by_program) || !at_all(true, at + off_t(buffer_len), chunk, n, by_program))
+        off_t at = state.filed + left - off_t(n);
+        if (!at_all(false, at, chunk, n, by_program) ||
+            !at_all(true, at + off_t(state.buffer_len), chunk, n, by_program))
             return false;
         left -= off_t(n);
     }
-    if (!at_all(true, filed, buffer, buffer_len, by_program)) return false;
-    filed = end + off_t(buffer_len);
-    buffer_len = 0;
-    return lseek(held_fd, filed, SEEK_SET) == filed;
+    if (!at_all(true, state.filed, buffer, state.buffer_len, by_program)) return false;
+    state.filed = end + off_t(state.buffer_len);
+    state.buffer_len = 0;
+    return lseek(state.held_fd, state.filed, SEEK_SET) == state.filed;
 }
 
 ssize_t stream_write(void *, const char *p, size_t n) {
-    if (priming) return ssize_t(n);
-    bool by_program = !host_flushing;
-    if (holding == output_hold::buffer) {
-        if (n > sizeof buffer - buffer_len) {
+    if (state.priming) return ssize_t(n);
+    bool by_program = !state.host_flushing;
+    if (state.holding == output_hold::buffer) {
+        if (n > sizeof buffer - state.buffer_len) {
             note_error(ENOBUFS, by_program);
             errno = ENOBUFS;
             return -1;
         }
-        std::memcpy(buffer + buffer_len, p, n);
-        buffer_len += n;
+        std::memcpy(buffer + state.buffer_len, p, n);
+        state.buffer_len += n;
         return ssize_t(n);
     }
-    if (holding == output_hold::none) return write_all(1, p, n, by_program) ? ssize_t(n) : -1;
-    bool ok = (file_end() == filed && n <= sizeof buffer - buffer_len) || settle(by_program);
+    if (state.holding == output_hold::none) return write_all(1, p, n, by_program) ? ssize_t(n) : -1;
+    bool ok = (file_end() == state.filed && n <= sizeof buffer - state.buffer_len) || settle(by_program);
     if (ok && n > sizeof buffer) {
-        ok = write_all(held_fd, p, n, by_program);
-        if (ok) filed += off_t(n);
+        ok = write_all(state.held_fd, p, n, by_program);
+        if (ok) state.filed += off_t(n);
     } else if (ok) {
-        std::memcpy(buffer + buffer_len, p, n);
-        buffer_len += n;
+        std::memcpy(buffer + state.buffer_len, p, n);
+        state.buffer_len += n;
     }
-    if (!ok) errno = first_error ? first_error : EIO;
+    if (!ok) errno = state.first_error ? state.first_error : EIO;
     return ok ? ssize_t(n) : -1;
 }
 
@@ -145,10 +152,10 @@ bool watch_stdout(bool line_buffered) {
         // line per write; one byte through it, dropped, puts the buffer in
         // use, so that a block of lines written at once goes out at once.
         // Neither can fail: stream_write takes the byte and drops it.
-        priming = true;
+        state.priming = true;
         (void)std::fputc(0, watched);
         (void)std::fflush(watched);
-        priming = false;
+        state.priming = false;
     }
     return true;
 }
@@ -176,24 +183,24 @@ int open_held(output_hold way, const char *dir) {
 
 // A file of its own for fd 1, the old one kept to write out to.
 bool hold_in_file(output_hold first, const char *dir) {
-    real_stdout = fcntl(1, F_DUPFD_CLOEXEC, 3);
-    if (real_stdout < 0) return false;
+    state.real_stdout = fcntl(1, F_DUPFD_CLOEXEC, 3);
+    if (state.real_stdout < 0) return false;
     const char *dirs[] = {dir && *dir ? dir : "/tmp", "/tmp"};
     for (output_hold way : {output_hold::memory_file, output_hold::unnamed_file, output_hold::named_file}) {
         if (way < first) continue;
         for (const char *d : dirs) {
             int fd = open_held(way, d);
             if (fd >= 0 && dup2(fd, 1) == 1) {
-                held_fd = fd;
-                holding = way;
+                state.held_fd = fd;
+                state.holding = way;
                 return true;
             }
             if (fd >= 0) (void)close(fd);  // nothing was written to it
             if (way == output_hold::memory_file) break;
         }
     }
-    (void)close(real_stdout);  // a copy of fd 1, which stays open
-    real_stdout = -1;
+    (void)close(state.real_stdout);  // a copy of fd 1, which stays open
+    state.real_stdout = -1;
     return false;
 }
 
@@ -203,6 +210,15 @@ bool same_terminal(int a, int b) {
     if (tcgetpgrp(a) != -1 && tcgetpgrp(b) != -1) return true;
     struct stat x, y;
     return fstat(a, &x) == 0 && fstat(b, &y) == 0 && S_ISCHR(x.st_mode) && S_ISCHR(y.st_mode) && x.st_rdev == y.st_rdev;
+}
+
+// The hold is over: of its state only what went wrong in it stays, for
+// output_error.
+void end_hold() {
+    output_state after{};
+    after.first_error = state.first_error;
+    after.program_saw_error = state.program_saw_error;
+    state = after;
 }
 
 }  // namespace
@@ -237,91 +253,83 @@ size_t output_write(int fd, iovec *parts, int count, const output_calls &calls) 
 }
 
 output_hold output_start(bool hold, const char *dir, int tty, output_hold first) {
-    first_error = 0;
-    program_saw_error = false;
-    buffer_len = 0;
-    filed = 0;
-    holding = output_hold::none;
-    peeked_memory = false;
-    to_the_tty = hold && tty >= 0 && same_terminal(1, tty);
+    state = output_state{};
+    state.to_the_tty = hold && tty >= 0 && same_terminal(1, tty);
     if (!hold) {
         watch_stdout(isatty(1));
-        return holding;
+        return state.holding;
     }
     if (first != output_hold::buffer && hold_in_file(first, dir)) {
         watch_stdout(true);
-        return holding;
+        return state.holding;
     }
-    if (watch_stdout(true)) holding = output_hold::buffer;
-    return holding;
+    if (watch_stdout(true)) state.holding = output_hold::buffer;
+    return state.holding;
 }
 
 void output_flush() {
-    host_flushing = true;
+    state.host_flushing = true;
     // A failed write in it was noted by stream_write, with its cause.
     (void)std::fflush(stdout);
-    host_flushing = false;
+    state.host_flushing = false;
 }
 
 size_t output_peek(char *buf, size_t size) {
-    if (holding == output_hold::none || !to_the_tty) return 0;
+    if (state.holding == output_hold::none || !state.to_the_tty) return 0;
     // All of it is still in memory when nothing has reached the file.
-    if (holding == output_hold::buffer || (filed == 0 && file_end() == 0)) {
-        size_t n = buffer_len < size ? buffer_len : size;
+    if (state.holding == output_hold::buffer || (state.filed == 0 && file_end() == 0)) {
+        size_t n = state.buffer_len < size ? state.buffer_len : size;
         std::memcpy(buf, buffer, n);
-        peeked_memory = true;
+        state.peeked_memory = true;
         return n;
     }
     if (!settle(false)) return 0;
     ssize_t n;
-    while ((n = pread(held_fd, buf, size, 0)) < 0 && errno == EINTR) {
+    while ((n = pread(state.held_fd, buf, size, 0)) < 0 && errno == EINTR) {
     }
-    peeked = n > 0 ? size_t(n) : 0;
-    peeked_all = n >= 0 && peeked < size;
-    return peeked;
+    state.peeked = n > 0 ? size_t(n) : 0;
+    state.peeked_all = n >= 0 && state.peeked < size;
+    return state.peeked;
 }
 
 void output_release(size_t written) {
-    output_hold was = holding;
-    holding = output_hold::none;
+    output_hold was = state.holding;
+    state.holding = output_hold::none;
     if (was == output_hold::none) return;
     // The peek found out already (nothing can have written since).
-    bool in_memory = was == output_hold::buffer || peeked_memory || (filed == 0 && file_end() == 0);
-    peeked_memory = false;
-    if (in_memory && written < buffer_len)
-        write_all(was == output_hold::buffer ? 1 : real_stdout, buffer + written, buffer_len - written, false);
+    bool in_memory = was == output_hold::buffer || state.peeked_memory || (state.filed == 0 && file_end() == 0);
+    if (in_memory && written < state.buffer_len)
+        write_all(was == output_hold::buffer ? 1 : state.real_stdout, buffer + written, state.buffer_len - written,
+                  false);
     if (was == output_hold::buffer) {
-        buffer_len = 0;
+        end_hold();
         return;
     }
     char chunk[4096];
     off_t at = off_t(written);
     // Nothing to read when all of it was in memory, or when the peek took
     // everything and all of it went out.
-    bool done = in_memory || (peeked_all && written == peeked);
-    peeked = 0, peeked_all = false;
+    bool done = in_memory || (state.peeked_all && written == state.peeked);
     if (!done) settle(false);
     while (!done) {
-        ssize_t n = pread(held_fd, chunk, sizeof chunk, at);
+        ssize_t n = pread(state.held_fd, chunk, sizeof chunk, at);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) note_error(errno, false);
-        if (n <= 0 || !write_all(real_stdout, chunk, size_t(n), false)) break;
+        if (n <= 0 || !write_all(state.real_stdout, chunk, size_t(n), false)) break;
         at += n;
         // A file reads short only at its end.
         if (size_t(n) < sizeof chunk) break;
     }
     // Without fd 1 back, what the program writes from here on is lost.
-    if (dup2(real_stdout, 1) != 1) note_error(errno, false);
+    if (dup2(state.real_stdout, 1) != 1) note_error(errno, false);
     // Neither loses anything: a copy of the descriptor now at 1, and the
     // file that held the output, read out above.
-    (void)close(real_stdout);
-    (void)close(held_fd);
-    real_stdout = held_fd = -1;
-    buffer_len = 0;
-    filed = 0;
+    (void)close(state.real_stdout);
+    (void)close(state.held_fd);
+    end_hold();
 }
 
-int output_error() { return first_error; }
-bool output_error_seen_by_program() { return program_saw_error; }
+int output_error() { return state.first_error; }
+bool output_error_seen_by_program() { return state.program_saw_error; }
 
 }  // namespace qox1::detail
