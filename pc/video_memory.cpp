@@ -21,11 +21,12 @@ std::array<uint8_t, vid_size> video;
 uint32_t screen_writes = 0;
 
 void video_memory_power_on() {
-    // Nothing writes video memory before the first power-on, so it is then
-    // zero, as all static storage starts: left so, its pages untouched
-    // until something shows there.
+    // At the first power-on video memory is zero, as all static storage
+    // starts, unless something wrote there already (every write counts in
+    // screen_writes): left so, its pages untouched until something shows
+    // there.
     static bool powered_before = false;
-    if (powered_before) video.fill(0);
+    if (powered_before || screen_writes != 0) video.fill(0);
     powered_before = true;
     status_port = 0;
 }
