@@ -61,11 +61,16 @@ TEST(terminfo_expand, what_it_leaves_to_terminfo) {
         {"%{12", 0, 0, nullptr},                            // a constant cut short
         {"%?%p1%tA", 0, 0, nullptr},                        // a skipped branch that never ends
         {"abc%", 0, 0, nullptr},                            // a string that ends in %
+        {"%i%i%p1%d", 4, 9, nullptr},                       // terminfo adds one only once ...
+        {"%i%p1%d;%i%p2%d", 4, 9, nullptr},                 //
+        {"%p1%i%d", 4, 9, nullptr},                         // ... and not to a parameter read already
+        {"%{5}%i%d", 4, 9, nullptr},                        // %i with no %p: read as termcap's
     };
     for (const expansion &e : table) {
         char out[64];
         EXPECT_FALSE(quick_expand(e.s, e.p1, e.p2, out, sizeof out)) << e.s;
     }
+    EXPECT_FALSE(quick_expand("", 0, 0, nullptr, 0)) << "no room even for the NUL";
     // ESC [ 5 ; 1 0 H and the NUL: eight bytes, not seven.
     char exact[8];
     EXPECT_FALSE(quick_expand("\x1b[%i%p1%d;%p2%dH", 4, 9, exact, 7));

@@ -63,7 +63,9 @@ bool binary(char op, int a, int b, int &r) {
 }  // namespace
 
 bool quick_expand(const char *s, int p1, int p2, char *out, size_t size) {
+    if (size == 0) return false;
     int param[2] = {p1, p2}, stack[16], depth = 0, a, b;
+    bool saw_i = false, saw_p = false;
     size_t n = 0;
     auto put = [&](char c) { return n + 1 < size ? (out[n++] = c, true) : false; };
     for (const char *p = s; *p; ++p) {
@@ -77,8 +79,14 @@ bool quick_expand(const char *s, int p1, int p2, char *out, size_t size) {
         if (c == '%') {
             if (!put('%')) return false;
         } else if (c == 'i') {
+            // Once, and before the parameters are read: terminfo's own
+            // expander counts a second %i, or one in a string that pushes
+            // no parameter, otherwise.
+            if (saw_i || saw_p || param[0] == INT_MAX || param[1] == INT_MAX) return false;
+            saw_i = true;
             ++param[0], ++param[1];
         } else if (c == 'p' && (p[1] == '1' || p[1] == '2') && depth < 16) {
+            saw_p = true;
             stack[depth++] = param[*++p - '1'];
         } else if (c == '{' && depth < 16) {
             int v = 0;
@@ -111,6 +119,7 @@ bool quick_expand(const char *s, int p1, int p2, char *out, size_t size) {
             return false;
         }
     }
+    if (saw_i && !saw_p) return false;
     out[n] = 0;
     return true;
 }
