@@ -30,8 +30,54 @@ command -v strace >/dev/null && strace -o /dev/null -e inject=writev:error=EIO t
     e2e_finish
 }
 
-# The screen as the terminal shows it, below the clock's row: text and looks.
-page() { tm capture-pane -p -e -S 1 -E 24; }
+# The screen as the terminal shows it, below the clock's row: each cell's
+# character and look, a blank cell by its ground alone (its background,
+# reverse and underline). A blank's foreground shows nowhere, and which one
+# it has depends on how the frames fell: the renderer may erase such cells
+# in whatever pen it holds.
+page() {
+    tm capture-pane -p -e -S 1 -E 24 | LC_ALL=C awk '
+    function reset() { fg = "d"; bg = "d"; bold = blink = rev = ul = 0 }
+    function sgr(p,   ps, n, k, v) {
+        n = split(p == "" ? "0" : p, ps, ";")
+        for (k = 1; k <= n; ++k) {
+            v = ps[k] + 0
+            if (v == 0) reset()
+            else if (v == 1) bold = 1; else if (v == 4) ul = 1
+            else if (v == 5) blink = 1; else if (v == 7) rev = 1
+            else if (v == 22) bold = 0; else if (v == 24) ul = 0
+            else if (v == 25) blink = 0; else if (v == 27) rev = 0
+            else if (v >= 30 && v <= 37) fg = v - 30; else if (v == 39) fg = "d"
+            else if (v >= 40 && v <= 47) bg = v - 40; else if (v == 49) bg = "d"
+            else if (v >= 90 && v <= 97) fg = v - 82; else if (v >= 100 && v <= 107) bg = v - 92
+            else if (v == 38) { fg = ps[k + 2]; k += 2 } else if (v == 48) { bg = ps[k + 2]; k += 2 }
+        }
+    }
+    {
+        reset(); n = 0; line = $0; len = length(line); i = 1
+        while (i <= len) {
+            c = substr(line, i, 1)
+            if (c == "\033" && substr(line, i + 1, 1) == "[") {
+                j = i + 2
+                while (j <= len && substr(line, j, 1) != "m") ++j
+                sgr(substr(line, i + 2, j - i - 2)); i = j + 1
+                continue
+            }
+            ch = c; ++i
+            while (i <= len && (b = substr(line, i, 1)) >= "\200" && b < "\300") { ch = ch b; ++i }
+            ground = "bg=" bg (rev ? " rev" : "") (ul ? " ul" : "")
+            look[++n] = ch == " " ? ground : "fg=" fg " " ground (bold ? " bold" : "") (blink ? " blink" : "")
+            text[n] = ch
+        }
+        while (n > 0 && text[n] == " " && look[n] == "bg=d") --n
+        out = ""; last = ""
+        for (k = 1; k <= n; ++k) {
+            if (look[k] != last) { out = out "{" look[k] "}"; last = look[k] }
+            out = out text[k]
+        }
+        print out
+    }'
+}
 
 # Until the screen is $1 (case $2), for up to $3 seconds.
 wait_page() {
