@@ -81,27 +81,7 @@ void put_text(char *buf, size_t &n, size_t cap, const char *s) {
         buf[n++] = *s++;
 }
 
-void put_number(char *buf, size_t &n, size_t cap, unsigned long long v) {
-    char d[24];
-    size_t k = 0;
-    do
-        d[k++] = char('0' + v % 10);
-    while ((v /= 10) != 0);
-    while (k > 0 && n < cap)
-        buf[n++] = d[--k];
-}
-
-const char *crash_name(int sig) {
-    if (terminating) return "terminate";
-    switch (sig) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGABRT: return "SIGABRT";
-    case SIGFPE: return "SIGFPE";
-    case SIGBUS: return "SIGBUS";
-    case SIGILL: return "SIGILL";
-    }
-    return nullptr;
-}
+const char *crash_name(int sig) { return terminating ? "terminate" : fatal_signal_name(sig); }
 
 // std::terminate ends in abort(): its SIGABRT is recorded as "terminate".
 [[noreturn]] void on_terminate() {
@@ -348,6 +328,27 @@ size_t crash_code_point(char *out, size_t cap) {
         return terminate_at_len;
     }
     return describe(signal_point(), out, cap);
+}
+
+void put_number(char *buf, size_t &n, size_t cap, unsigned long long v) {
+    char d[24];
+    size_t k = 0;
+    do
+        d[k++] = char('0' + v % 10);
+    while ((v /= 10) != 0);
+    while (k > 0 && n < cap)
+        buf[n++] = d[--k];
+}
+
+const char *fatal_signal_name(int sig) {
+    switch (sig) {
+    case SIGSEGV: return "SIGSEGV";
+    case SIGABRT: return "SIGABRT";
+    case SIGFPE: return "SIGFPE";
+    case SIGBUS: return "SIGBUS";
+    case SIGILL: return "SIGILL";
+    }
+    return nullptr;
 }
 
 }  // namespace qox1::detail

@@ -48,4 +48,10 @@ void record_terminating();
 // no handler. The length written (with no NUL), 0 when it cannot be found.
 size_t crash_code_point(char *out, size_t cap);
 
+// The name a crash of signal `sig` is recorded under (SIGSEGV, SIGABRT,
+// SIGFPE, SIGBUS, SIGILL), nullptr for any other signal; and `v` in decimal
+// into buf from n on, as far as cap. Both safe in a signal handler.
+const char *fatal_signal_name(int sig);
+void put_number(char *buf, size_t &n, size_t cap, unsigned long long v);
+
 }  // namespace qox1::detail

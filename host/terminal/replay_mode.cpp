@@ -213,17 +213,6 @@ char crash_prefix[4200];  // "FILE: "
 size_t crash_prefix_len = 0;
 volatile sig_atomic_t via_terminate = 0;
 
-const char *signal_name(int sig) {
-    switch (sig) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGABRT: return "SIGABRT";
-    case SIGFPE: return "SIGFPE";
-    case SIGBUS: return "SIGBUS";
-    case SIGILL: return "SIGILL";
-    }
-    return "a signal";
-}
-
 struct text_buffer {
     char buf[4608];
     size_t n = 0;
@@ -232,15 +221,7 @@ struct text_buffer {
             buf[n++] = s[i];
     }
     void add(const char *s) { add(s, std::strlen(s)); }
-    void add(uint64_t v) {
-        char d[24];
-        size_t k = 0;
-        do
-            d[k++] = char('0' + v % 10);
-        while ((v /= 10) != 0);
-        while (k > 0)
-            add(&d[--k], 1);
-    }
+    void add(uint64_t v) { put_number(buf, n, sizeof buf, v); }
 };
 
 bool anew = false;
@@ -259,7 +240,8 @@ void on_crash(int sig) {
         _exit(0);
     }
     const replay_head &h = replay_loaded();
-    const char *name = via_terminate ? "terminate" : signal_name(sig);
+    const char *name = via_terminate ? "terminate" : fatal_signal_name(sig);
+    if (!name) name = "a signal";
     uint64_t point = replay_points();
     char at[512];
     size_t at_len = crash_code_point(at, sizeof at);
