@@ -483,15 +483,26 @@ struct row_job {
     const look *then;  // the look of the first cell not blank to change on a later row, or nullptr
 };
 
-// One pass over a row, tried or sent: where it goes and what it has done,
-// and what must change on it, as the erase of the rest of the row (if any)
-// will leave it.
+// What must change on a row, as the erase of the rest of the row from
+// erase_at (-1: none) will leave it: worked out once for each place of the
+// erase, for all the ways of entering the row tried with it.
+struct row_changes {
+    int erase_at;
+    // The next cell that must change, the last that must in the run of like
+    // cells from each (runs broken at the erase), the next not blank that
+    // must. The erase itself is a change at erase_at.
+    bool must[screen_cols + 1];
+    int8_t next_must[screen_cols + 2], run_last[screen_cols + 1], next_text[screen_cols + 1];
+};
+
+// One pass over a row, tried or sent: where it goes and what it has done.
 struct row_pass {
-    row_pass(sink &out, terminal_at &cursor, const row_job &job, int erase_from)
-        : o(out), at(cursor), j(job), erase_at(erase_from) {}
+    row_pass(sink &out, terminal_at &cursor, const row_job &job, const row_changes &changes)
+        : o(out), at(cursor), j(job), c(changes), erase_at(changes.erase_at) {}
     sink &o;
     terminal_at &at;
     const row_job &j;
+    const row_changes &c;
     int erase_at;     // the erase of the rest of the row is from here (-1: none)
     int erased = -1;  // the background + 1 the rest of the row was erased to, from erase_at
     // The cursor still waits at the end of the row above, where the row was
@@ -501,17 +512,10 @@ struct row_pass {
     // write or erase from there.
     bool write_here = false;
     bool repeats = rcaps.has_param[param_rep];
-    // The next cell that must change, the last that must in the run of like
-    // cells from each (runs broken at the erase), the next not blank that
-    // must. The erase itself is a change at erase_at.
-    bool must[screen_cols + 1];
-    int8_t next_must[screen_cols + 2], run_last[screen_cols + 1], next_text[screen_cols + 1];
 };
 
-// What must change on the row, worked out once a pass.
-void find_changes(row_pass &p) {
-    const row_job &j = p.j;
-    int erase_at = p.erase_at;
+void find_changes(row_changes &p, const row_job &j, int erase_at) {
+    p.erase_at = erase_at;
     uint32_t erase_key = erase_at >= 0 ? j.want[erase_at] : 0;
     for (int x = 0; x <= j.last; ++x)
         p.must[x] = (erase_at >= 0 && x >= erase_at ? erase_key : j.shown[x]) != j.want[x];
@@ -528,13 +532,13 @@ void find_changes(row_pass &p) {
     }
 }
 
-bool needs(const row_pass &p, int x) { return x == p.erase_at && p.erased >= 0 ? false : p.must[x]; }
+bool needs(const row_pass &p, int x) { return x == p.erase_at && p.erased >= 0 ? false : p.c.must[x]; }
 int next_need(const row_pass &p, int x) {
-    return x == p.erase_at && p.erased >= 0 ? int(p.next_must[x + 1]) : int(p.next_must[x]);
+    return x == p.erase_at && p.erased >= 0 ? int(p.c.next_must[x + 1]) : int(p.c.next_must[x]);
 }
 // The last cell of the run of cells like the one at x that must change
 // (x where none after it must).
-int run_end(const row_pass &p, int x) { return int(p.run_last[x]); }
+int run_end(const row_pass &p, int x) { return int(p.c.run_last[x]); }
 bool one_byte(const row_pass &p, int x) { return glyph_of_key(p.j.want[x]).len == 1; }
 
 void shown_now(row_pass &p, int x, uint32_t key) {
@@ -580,7 +584,7 @@ look blank_pen(const row_pass &p, int x, bool erase) {
     uint32_t key = p.j.want[x];
     if (draws(at, key)) return at.pen;
     const look &own = rs.styles[p.j.attrs[x]];
-    const look *next = p.next_text[x] >= 0 ? &rs.styles[p.j.attrs[p.next_text[x]]] : p.j.then;
+    const look *next = p.c.next_text[x] >= 0 ? &rs.styles[p.j.attrs[p.c.next_text[x]]] : p.j.then;
     if (next && next->bg == own.bg && !next->rev && !next->ul) return *next;
     if (erase && at.pen_known) {
         look near = at.pen;
@@ -718,19 +722,22 @@ int erase_blanks(row_pass &p, int x) {
 
 // Sends (or with o.emit false only counts) the change of one row, entering
 // it at column `enter_at` (-1: at its first cell that must change) and
-// erasing the rest of the row from column `erase_at` (-1: no erase).
-// Returns too_dear where that cannot be.
-size_t do_row(sink &o, terminal_at &at, const row_job &j, int enter_at, int erase_at) {
+// erasing the rest of the row from the changes' erase_at (-1: no erase).
+// Returns too_dear where that cannot be, or where a way only tried comes to
+// `bound` bytes, the cost of a way found before it.
+size_t do_row(sink &o, terminal_at &at, const row_job &j, const row_changes &changes, int enter_at,
+              size_t bound = too_dear) {
     size_t start = o.n;
+    int erase_at = changes.erase_at;
     if (erase_at >= 0 && !(j.want[erase_at] & blank_key)) return too_dear;
-    row_pass p{o, at, j, erase_at};
-    find_changes(p);
+    row_pass p{o, at, j, changes};
     int x = next_need(p, 0);
     if (x > j.last) return 0;
     if (enter_at > x) return too_dear;
     x = enter_row(p, x, enter_at);
     if (erase_at >= 0 && erase_at < x) return too_dear;
     while (x <= j.last) {
+        if (o.n - start >= bound) return too_dear;
         if (!needs(p, x) && !p.write_here) {
             int y = next_need(p, x);
             if (y > j.last) break;
@@ -752,7 +759,7 @@ size_t do_row(sink &o, terminal_at &at, const row_job &j, int enter_at, int eras
 // or with one from the start of a run of blanks that must change, or from
 // its first cell that must.
 void send_row(sink &o, const row_job &j) {
-    int best_enter = -1, best_erase = -1;
+    int best_enter = -1;
     if (rcaps.el[0] || rcaps.has_param[param_ech] || rcaps.has_param[param_rep]) {
         // Where to enter the row: at its first cell that must change, or
         // before it in the run of like cells that leads to it (at the run's
@@ -790,16 +797,32 @@ void send_row(sink &o, const row_job &j) {
             }
             x = y - 1;
         }
+        row_changes changes[9];
+        for (int b = 0; b < n_erases; ++b)
+            find_changes(changes[b], j, erases[b]);
+        // The ways in order, the first of the cheapest taken. The way that
+        // erases from the first place is tried first, as it is mostly the
+        // cheapest: the others are then given up as soon as they cost as
+        // much.
+        int ways = n_enters * n_erases, first_try = n_erases > 1 ? 1 : 0, best_way = ways;
         size_t best = too_dear;
-        for (int a = 0; a < n_enters; ++a)
-            for (int b = 0; b < n_erases; ++b) {
-                sink dry{false};
-                terminal_at t = rs.at;
-                size_t cost = do_row(dry, t, j, enters[a], erases[b]);
-                if (cost < best) best = cost, best_enter = enters[a], best_erase = erases[b];
-            }
+        for (int k = -1; k < ways; ++k) {
+            int way = k < 0 ? first_try : k;
+            if (k == first_try) continue;
+            int a = way / n_erases, b = way % n_erases;
+            sink dry{false};
+            terminal_at t = rs.at;
+            size_t bound = way < best_way && best < too_dear ? best + 1 : best;
+            size_t cost = do_row(dry, t, j, changes[b], enters[a], bound);
+            if (cost < best || (cost == best && cost < too_dear && way < best_way)) best = cost, best_way = way;
+        }
+        if (best_way < ways) best_enter = enters[best_way / n_erases];
+        do_row(o, rs.at, j, changes[best_way < ways ? best_way % n_erases : 0], best_enter);
+        return;
     }
-    do_row(o, rs.at, j, best_enter, best_erase);
+    row_changes changes;
+    find_changes(changes, j, -1);
+    do_row(o, rs.at, j, changes, -1);
 }
 
 // The page as keys, and for each row the look of the first cell not blank
