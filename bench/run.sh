@@ -10,7 +10,8 @@ set -eu
 build=${1:-build}
 runs=${2:-5}
 idle=${3:-10}
-cmake --build "$build" --target qox1demo qox1_pty_bench qox1_bench_peer qox1_replay_bench >/dev/null
+cmake --build "$build" --target qox1demo qox1_pty_bench qox1_bench_peer qox1_bench_floor qox1_bench_floor_static \
+    qox1_replay_bench >/dev/null
 build=$(cd "$build" && pwd)
 # Pages of a program just linked stay dirty in the page cache until written
 # back, and would count as the process's own written memory.
@@ -22,6 +23,10 @@ for i in $(seq "$runs"); do
     echo "run $i of $runs" >&2
     "$build/bench/qox1_pty_bench" qox1 "$build/qox1demo" "$idle" >>"$out/qox1"
     "$build/bench/qox1_pty_bench" peer "$build/bench/qox1_bench_peer" "$idle" >>"$out/peer"
+    # The floor's start-up and exit alone, in the same rounds.
+    for floor in floor floor_static; do
+        QOX1_BENCH_CYCLES_ONLY=1 "$build/bench/qox1_pty_bench" peer "$build/bench/qox1_bench_$floor" >>"$out/$floor"
+    done
 done
 
 awk -v runs="$runs" '
@@ -63,6 +68,31 @@ END {
             most("excess_max_" c, "peer")
     }
 }' "$out/qox1" "$out/peer"
+
+# Start-up and exit beside the floor: the least a full-screen program does
+# (floor.c), linked against the shared C library as the demonstration is,
+# and linked whole; each figure's ratio is to the peer's.
+awk '
+function median(name, who,    n, i, j, t, v) {
+    n = count[who, name]
+    if (n == 0) return "-"
+    for (i = 1; i <= n; ++i) v[i] = val[who, name, i]
+    for (i = 2; i <= n; ++i)
+        for (j = i; j > 1 && v[j - 1] > v[j]; --j) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+    return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+}
+FNR == 1 { who = FILENAME; sub(/.*\//, "", who) }
+{ val[who, $1, ++count[who, $1]] = $2 }
+END {
+    printf "\nthe floor (floor.c), medians; ratio = / peer\n\n"
+    printf "%-16s %9s %9s %9s %6s %13s %6s\n", "", "ours", "peer", "floor", "ratio", "floor_static", "ratio"
+    split("startup_ms startup_cpu_ms exit_ms", names, " ")
+    for (k = 1; k <= 3; ++k) {
+        name = names[k]
+        a = median(name, "qox1"); b = median(name, "peer"); f = median(name, "floor"); s = median(name, "floor_static")
+        printf "%-16s %9.4f %9.4f %9.4f %6.2f %13.4f %6.2f\n", name, a, b, f, f / b, s, s / b
+    }
+}' "$out/qox1" "$out/peer" "$out/floor" "$out/floor_static"
 
 echo
 "$build/bench/qox1_replay_bench"
