@@ -4,8 +4,8 @@
  * screen), draws a screen of about 800 bytes, shows a clock every second
  * (it sleeps in poll until the next second), and on the first key puts the
  * terminal back and writes a closing text of 1001 bytes in one write, as
- * the demonstration does. No terminfo, no locale, no signals: nothing a
- * real program could leave out is left in. */
+ * the demonstration does. Whatever a program could do without is left out:
+ * terminfo, the locale, the time zone (the clock is in UTC), signals. */
 #include <poll.h>
 #include <stdio.h>
 #include <string.h>

@@ -514,6 +514,7 @@ struct row_pass {
     bool repeats = rcaps.has_param[param_rep];
 };
 
+// What must change on the row with the erase from erase_at.
 void find_changes(row_changes &p, const row_job &j, int erase_at) {
     p.erase_at = erase_at;
     uint32_t erase_key = erase_at >= 0 ? j.want[erase_at] : 0;
