@@ -29,7 +29,8 @@ for i in $(seq "$runs"); do
     done
 done
 
-awk -v runs="$runs" '
+# The median of a figure's values for one program, read as val[who, name, i].
+median='
 function median(name, who,    n, i, j, t, v) {
     n = count[who, name]
     if (n == 0) return "-"
@@ -38,6 +39,8 @@ function median(name, who,    n, i, j, t, v) {
         for (j = i; j > 1 && v[j - 1] > v[j]; --j) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
     return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
 }
+'
+awk -v runs="$runs" "$median"'
 function most(name, who,    n, i, m) {
     n = count[who, name]
     if (n == 0) return "-"
@@ -72,15 +75,7 @@ END {
 # Start-up and exit beside the floor: the least a full-screen program does
 # (floor.c), linked against the shared C library as the demonstration is,
 # and linked whole; each figure's ratio is to the peer's.
-awk '
-function median(name, who,    n, i, j, t, v) {
-    n = count[who, name]
-    if (n == 0) return "-"
-    for (i = 1; i <= n; ++i) v[i] = val[who, name, i]
-    for (i = 2; i <= n; ++i)
-        for (j = i; j > 1 && v[j - 1] > v[j]; --j) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
-    return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
-}
+awk "$median"'
 FNR == 1 { who = FILENAME; sub(/.*\//, "", who) }
 { val[who, $1, ++count[who, $1]] = $2 }
 END {
