@@ -487,7 +487,7 @@ struct row_job {
 // erase_at (-1: none) will leave it: worked out once for each place of the
 // erase, for all the ways of entering the row tried with it.
 struct row_changes {
-    int erase_at;
+    int erase_at;  // the erase of the rest of the row is from here (-1: none)
     // The next cell that must change, the last that must in the run of like
     // cells from each (runs broken at the erase), the next not blank that
     // must. The erase itself is a change at erase_at.
@@ -498,12 +498,11 @@ struct row_changes {
 // One pass over a row, tried or sent: where it goes and what it has done.
 struct row_pass {
     row_pass(sink &out, terminal_at &cursor, const row_job &job, const row_changes &changes)
-        : o(out), at(cursor), j(job), c(changes), erase_at(changes.erase_at) {}
+        : o(out), at(cursor), j(job), c(changes) {}
     sink &o;
     terminal_at &at;
     const row_job &j;
     const row_changes &c;
-    int erase_at;     // the erase of the rest of the row is from here (-1: none)
     int erased = -1;  // the background + 1 the rest of the row was erased to, from erase_at
     // The cursor still waits at the end of the row above, where the row was
     // entered by a wrap: what goes next must be the glyph of the first cell.
@@ -533,9 +532,9 @@ void find_changes(row_changes &p, const row_job &j, int erase_at) {
     }
 }
 
-bool needs(const row_pass &p, int x) { return x == p.erase_at && p.erased >= 0 ? false : p.c.must[x]; }
+bool needs(const row_pass &p, int x) { return x == p.c.erase_at && p.erased >= 0 ? false : p.c.must[x]; }
 int next_need(const row_pass &p, int x) {
-    return x == p.erase_at && p.erased >= 0 ? int(p.c.next_must[x + 1]) : int(p.c.next_must[x]);
+    return x == p.c.erase_at && p.erased >= 0 ? int(p.c.next_must[x + 1]) : int(p.c.next_must[x]);
 }
 // The last cell of the run of cells like the one at x that must change
 // (x where none after it must).
